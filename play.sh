@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Installs what the game needs, builds it in build/ and starts it.
+set -euo pipefail
+cd "$(dirname "$0")"
+source tools/packages.sh
+helixir_ensure_packages "${HELIXIR_BUILD_PACKAGES[@]}"
+
+if [ ! -f build/CMakeCache.txt ]; then
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHELIXIR_BUILD_TESTS=OFF -DHELIXIR_BUILD_BENCH=OFF >/dev/null
+fi
+cmake --build build --target helixir -j"$(nproc)" >/dev/null
+exec tools/launch.sh build/helixir data "$@"

@@ -1,0 +1,30 @@
+#pragma once
+#include "engine/StateIds.h"
+#include "engine/StateParam.h"
+#include "input/Controls.h"
+
+#include <SDL.h>
+#include <vector>
+
+// One screen of the game. The engine calls update(), handleInput() and draw() once per frame
+// on the current state. A state asks to be replaced by writing the wanted id into next and
+// raising change, or ends the program by raising quit; params travel to the next state.
+class BaseState {
+public:
+    std::vector<StateParam> params;
+    Controls controls;
+    bool quit;
+    bool change;
+    int next;
+
+    BaseState();
+    virtual ~BaseState();
+    BaseState(const BaseState&) = delete;
+    BaseState& operator=(const BaseState&) = delete;
+
+    virtual void draw(SDL_Surface* screen);
+    virtual void update();
+    virtual void handleInput();
+    virtual void enter();
+    virtual void leave();
+};

@@ -1,0 +1,22 @@
+#pragma once
+
+// What differs between the handheld and a desktop, around SDL's start and end.
+namespace Platform {
+
+// Before SDL starts. Desktop: a window scaled 3x with crisp nearest-neighbour pixels and
+// gamepads in SDL's game-controller layout, each only where the user's environment does not
+// already say otherwise.
+void prepareEnvironment();
+
+// After the video mode is set. Desktop: the window title.
+void afterVideoMode(const char* caption);
+
+// Starts SDL's audio on its own, so that a machine without a working sound device still runs
+// the game, silently. Returns whether audio started.
+bool startAudio();
+
+// At the very end, with the option r: back to the console's menu program. Returns only when
+// that program could not be started.
+void returnToMenu();
+
+} // namespace Platform

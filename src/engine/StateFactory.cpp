@@ -1,0 +1,15 @@
+#include "engine/StateFactory.h"
+
+std::unique_ptr<BaseState> createState(int id)
+{
+    switch (id) {
+    case STATE_TITLE:
+    case STATE_MAIN:
+    case STATE_CREDITS:
+    case STATE_GAMEOVER:
+        // The screens are not built yet: the plain state stands in for them.
+        return std::make_unique<BaseState>();
+    default:
+        return nullptr;
+    }
+}

@@ -1,0 +1,1 @@
+# Sources of this directory: HELIXIR_CORE_SOURCES (no SDL) and HELIXIR_GAME_SOURCES.

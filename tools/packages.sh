@@ -1,0 +1,40 @@
+# Debian packages the project needs, and a helper that installs the missing ones.
+# Sourced by play.sh and test.sh.
+
+# To build and play.
+HELIXIR_BUILD_PACKAGES=(
+  cmake g++ make pkg-config
+  libsdl1.2-compat-dev libsdl-image1.2-dev libsdl-ttf2.0-dev libsdl-mixer1.2-dev
+)
+
+# To run the tests as well.
+HELIXIR_TEST_PACKAGES=(
+  googletest libgtest-dev libbenchmark-dev
+  xvfb xdotool imagemagick x11-utils
+  python3 python3-pil vorbis-tools
+  fonts-dejavu-core fonts-terminus fonts-liberation2 fonts-sixtyfour
+)
+
+# Installs whichever of the named packages are missing: with apt-get as root, through sudo
+# otherwise, or prints the command to run and fails.
+helixir_ensure_packages() {
+  local missing=() p
+  if ! command -v dpkg-query >/dev/null 2>&1; then
+    echo "This is not a Debian-based system; install the equivalents of: $*" >&2
+    return 0
+  fi
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing Debian packages: ${missing[*]}"
+  if [ "$(id -u)" = 0 ]; then
+    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  elif command -v sudo >/dev/null 2>&1; then
+    sudo apt-get update -qq && sudo DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  else
+    echo "Please install the missing packages first:" >&2
+    echo "  apt-get install ${missing[*]}" >&2
+    return 1
+  fi
+}
