@@ -150,6 +150,7 @@ bool Engine::runFrame()
         state->handleInput();
         state->draw(screen);
         frameTimer.count = 1;
+        ++framesRun;
     } else {
         clock.delay(1);
     }

@@ -20,6 +20,8 @@ public:
     Timer frameTimer;
     std::unique_ptr<BaseState> state;
     SDL_Surface* screen;
+    // Frames run so far (not part of the frame rules; lets tools and tests name a frame).
+    std::uint64_t framesRun = 0;
 
     Engine();
     Engine(const std::string& caption, int width, int height, int unit);

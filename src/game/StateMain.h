@@ -1,0 +1,61 @@
+#pragma once
+#include "audio/Music.h"
+#include "audio/Sound.h"
+#include "engine/BaseState.h"
+#include "engine/MmuHack.h"
+#include "game/Playfield.h"
+#include "graphics/AnimatedImage.h"
+#include "graphics/Entity.h"
+#include "graphics/Font.h"
+#include "graphics/ScreenEffect.h"
+#include "graphics/Sprite.h"
+#include "ui/Menu.h"
+
+// The game itself: the sea, the food and the creatures, the score line and banners, the player's
+// steering and the pause menu. The rules live in the playfield this state owns; the state turns
+// what happened in a frame into sounds, banners and the switch to the game-over screen.
+class StateMain final : public BaseState {
+public:
+    Font hud;
+    AnimatedImage sea;
+    Sprite redSprite;
+    Sprite greenSprite;
+    Sprite blueSprite;
+    Sprite playerMarker;
+    Sprite plagueSprite;
+    Sprite mutationSprite;
+    Playfield playfield;
+    bool paused;
+    Music music;
+    Sound eatSound;
+    Sound divideSound;
+    Sound plagueSound;
+    Menu pauseMenu;
+    ScreenEffect pauseBackdrop;
+    Entity arrow;
+    int pauseChoice;
+    MmuHack mmuHack;
+
+    StateMain();
+    ~StateMain() override;
+
+    void draw(SDL_Surface* screen) override;
+    void update() override;
+    void handleInput() override;
+    void enter() override;
+    void leave() override;
+
+    // A demo while params[1].intValue is not 0 (also once a game over has written a score).
+    bool isDemo() const;
+
+private:
+    void loadAnimation(Sprite& sprite, const char* directory, int frames, int loops, bool setsReach);
+    void playEvents();
+    void carryOutPauseChoice();
+    void steerPlayer();
+    void updateBanners();
+    void drawSegment(SDL_Surface* screen, const Segment& segment);
+    void drawScoreLine(SDL_Surface* screen);
+    void drawPauseOverlay(SDL_Surface* screen);
+    void drawBanners(SDL_Surface* screen);
+};
