@@ -36,6 +36,12 @@ def main(argv=None):
     except fonts.MissingFont as e:
         print("generate.py: %s" % e, file=sys.stderr)
         return 2
+    try:
+        import PIL  # noqa: F401
+    except ImportError:
+        print("generate.py: Pillow is missing: apt-get install python3-pil (and run with /usr/bin/python3)",
+              file=sys.stderr)
+        return 2
 
     written = []
     if "fonts" in parts:

@@ -2,7 +2,7 @@
 
 import math
 
-from synth import Noise, TAU, lowpass, highpass, fade_edges
+from synth import Noise, TAU, lowpass, highpass, fade_edges, normalise
 from tracker import Sample, Instrument, MOD_C2_RATE  # noqa: F401
 
 MOD_REF = MOD_C2_RATE  # rate of a MOD sample played at C-2
@@ -108,7 +108,7 @@ def mod_snare():
         t = i / rate
         tone = math.sin(TAU * 190 * t) * math.exp(-t * 40)
         data.append(0.75 * raw[i] * math.exp(-t * 22) + 0.55 * tone)
-    return Sample("snare", fade_edges(data, rate, 0.0, 0.02), rate, 60)
+    return Sample("snare", fade_edges(normalise(data, 0.95), rate, 0.0, 0.02), rate, 60)
 
 
 def mod_hat():
@@ -116,7 +116,7 @@ def mod_hat():
     n = int(0.05 * rate)
     noise = Noise(1234)
     raw = highpass([noise.next() for _ in range(n)], rate, 5000)
-    data = [0.8 * raw[i] * math.exp(-i / rate * 70) for i in range(n)]
+    data = normalise([raw[i] * math.exp(-i / rate * 70) for i in range(n)], 0.95)
     return Sample("hat", fade_edges(data, rate, 0.0, 0.006), rate, 60)
 
 
@@ -192,7 +192,7 @@ def xm_snare():
         t = i / rate
         tone = math.sin(TAU * 185 * t) * math.exp(-t * 35) + 0.5 * math.sin(TAU * 330 * t) * math.exp(-t * 50)
         data.append(0.8 * raw[i] * math.exp(-t * 16) + 0.5 * tone)
-    return Sample("snare", fade_edges(data, rate, 0.0005, 0.03), rate, 60)
+    return Sample("snare", fade_edges(normalise(data, 0.95), rate, 0.0005, 0.03), rate, 60)
 
 
 def xm_hat():
@@ -200,7 +200,7 @@ def xm_hat():
     n = int(0.07 * rate)
     noise = Noise(999)
     raw = highpass(highpass([noise.next() for _ in range(n)], rate, 6000), rate, 6000)
-    data = [0.9 * raw[i] * math.exp(-i / rate * 60) for i in range(n)]
+    data = normalise([raw[i] * math.exp(-i / rate * 60) for i in range(n)], 0.95)
     return Sample("hat", fade_edges(data, rate, 0.0005, 0.01), rate, 60)
 
 

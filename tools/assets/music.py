@@ -32,8 +32,8 @@ def forbidden_water():
     kick = s.add_instrument(I.Instrument(I.mod_kick()))
     snare = s.add_instrument(I.Instrument(I.mod_snare()))
     hat = s.add_instrument(I.Instrument(I.mod_hat()))
-    kit = {"k": (kick, 60, 64), "s": (snare, 60, 50), "h": (hat, 60, 22), "H": (hat, 60, 34),
-           "t": (snare, 60, 28)}
+    kit = {"k": (kick, 60, 64), "s": (snare, 60, 46), "h": (hat, 60, 26), "H": (hat, 60, 38),
+           "t": (snare, 60, 26)}
     BASS, DRUMS, LEAD, ARP = 0, 1, 2, 3
 
     groove = "k.h.s.h.k.h.s.hH"
@@ -43,9 +43,9 @@ def forbidden_water():
     bass_b = "R.....R.O.R...L."
     arp_steps = "02130213"
 
-    def section(bars, tune, drum_bars, bass_rhythm=bass_a, arp=arp_steps, arp_vol=26):
+    def section(bars, tune, drum_bars, bass_rhythm=bass_a, arp=arp_steps, arp_vol=46):
         p = s.new_pattern()
-        bass_line(p, BASS, bars, bass_rhythm, bass, vol=52)
+        bass_line(p, BASS, bars, bass_rhythm, bass, vol=40)
         arpeggio(p, ARP, bars, arp, bell, vol=arp_vol, octave=4)
         for b, bar in enumerate(drum_bars):
             drums(p, DRUMS, bar, kit, start_bar=b)
@@ -62,7 +62,7 @@ def forbidden_water():
 
     hats = "h.h.h.h.h.h.h.hH"
     # 0: intro, the arpeggio and bass alone, drums joining
-    section(intro, None, [hats, hats, groove, "k.h.s.h.k.h.s.ss"], arp_vol=30)
+    section(intro, None, [hats, hats, groove, "k.h.s.h.k.h.s.ss"], arp_vol=50)
     # 1: theme A
     section(a1, "E5:6 D5:2 C5:4 B4:2 C5:2 A4:8 -:4 E4:2 A4:2 "
                 "C5:6 B4:2 A4:4 G4:2 A4:2 B4:8 D5:4 G4:4",
@@ -86,7 +86,7 @@ def forbidden_water():
     # 6: bridge, half-time and low
     half = "k.......s.......k.......s...k.t."
     section(bridge, "D5:8 F5:4 E5:4 C5:8 A4:8 F5:4 A5:4 G5:4 F5:4 E5:4 D5:4 C5:4 B4:4",
-            [half[:16], half[16:], half[:16], "k.h.s.h.s.tst.ss"], arp="01230123", arp_vol=30)
+            [half[:16], half[16:], half[:16], "k.h.s.h.s.tst.ss"], arp="01230123", arp_vol=50)
     # 7: theme A, last time, turning back to the start
     section(a2, "E5:6 D5:2 C5:4 B4:2 C5:2 A4:6 C5:2 E5:4 A5:4 "
                 "F5:4 A5:4 F5:4 D5:4 E5:8 G#4:4 B4:4",
@@ -124,7 +124,7 @@ def bubbles():
     s.instruments[counter - 1].sample.pan = 100
     BASS, LEAD, CHORD, BUB, DRUM, HAT = range(6)
     kit = {"k": (kick, 60, 60), "s": (snare, 60, 46), "t": (snare, 60, 26)}
-    hats = {"h": (hat, 60, 20), "H": (hat, 60, 34)}
+    hats = {"h": (hat, 60, 22), "H": (hat, 60, 36)}
     rnd = lcg(31337)
     penta = [note(n) for n in ("F5", "G5", "A5", "C6", "D6", "F6", "G6")]
 
@@ -134,9 +134,9 @@ def bubbles():
                 r = next(rnd)
                 if r % 8 < density:
                     row = b * 16 + k * 2 + 1
-                    p.set(row, BUB, note=penta[r % len(penta)], inst=bub, vol=18 + r % 16)
+                    p.set(row, BUB, note=penta[r % len(penta)], inst=bub, vol=36 + r % 20)
 
-    def stabs(p, bars, vol=30):
+    def stabs(p, bars, vol=40):
         for b, name in enumerate(bars):
             tones = chord(name, 4)
             minor = tones[1] - tones[0] == 3
@@ -147,7 +147,7 @@ def bubbles():
     def section(bars, tune=None, drums_on=True, counter_tones=None, bubble_density=3,
                 bass_rhythm="R.O.R.O.R.O.R.OR", last_fill=False):
         p = s.new_pattern()
-        bass_line(p, BASS, bars, bass_rhythm, bass, vol=50, octave=2, floor=33)
+        bass_line(p, BASS, bars, bass_rhythm, bass, vol=40, octave=2, floor=33)
         if counter_tones:
             for b, name in enumerate(bars):
                 p.set(b * 16, CHORD, note=chord(name, 4)[counter_tones[b]], inst=counter, vol=30)
@@ -216,7 +216,7 @@ def psychedelic_waves():
     hat = s.add_instrument(I.Instrument(I.xm_hat()))
     BASS, PAD1, PAD2, ARP, ECHO, LEAD, DRUM, HAT = range(8)
     kit = {"k": (kick, 60, 58), "s": (snare, 60, 40), "t": (snare, 60, 20)}
-    hats = {"h": (hat, 60, 14), "H": (hat, 60, 26)}
+    hats = {"h": (hat, 60, 16), "H": (hat, 60, 28)}
 
     def pan_wave(p, ch, phase, rows=64, depth=7):
         """Sweep a channel across the stereo field with volume-column pans."""
@@ -229,9 +229,9 @@ def psychedelic_waves():
     def section(bars, tune=None, drums_on=True, arp_steps="0123432101234321", arp_on=True,
                 bass_rhythm="R.........O...R.", pad_phase=0.0, fill=False):
         p = s.new_pattern()
-        bass_line(p, BASS, bars, bass_rhythm, bass, vol=54, octave=2, floor=33)
-        chord_hold(p, PAD1, bars, 1, pad, vol=30, octave=4)
-        chord_hold(p, PAD2, bars, 2, pad, vol=26, octave=3)
+        bass_line(p, BASS, bars, bass_rhythm, bass, vol=44, octave=2, floor=33)
+        chord_hold(p, PAD1, bars, 1, pad, vol=40, octave=4)
+        chord_hold(p, PAD2, bars, 2, pad, vol=36, octave=3)
         pan_wave(p, PAD1, pad_phase)
         pan_wave(p, PAD2, pad_phase + 0.5)
         if arp_on:
@@ -409,15 +409,23 @@ def write_ogg(path, inter):
                         "-o", path, raw], check=True)
 
 
+def _checked(song):
+    """Every tune plays between 30 and 90 seconds before it starts again."""
+    secs = song.seconds()
+    if not 30 <= secs <= 90:
+        raise ValueError("%s lasts %.1f s, outside 30..90 s" % (song.name, secs))
+    return song
+
+
 def write_all(out):
     d = os.path.join(out, "music")
     os.makedirs(d, exist_ok=True)
     written = []
-    write_mod(forbidden_water(), os.path.join(d, "forbidden_water.mod"))
+    write_mod(_checked(forbidden_water()), os.path.join(d, "forbidden_water.mod"))
     written.append("music/forbidden_water.mod")
-    write_xm(bubbles(), os.path.join(d, "bubbles.xm"))
+    write_xm(_checked(bubbles()), os.path.join(d, "bubbles.xm"))
     written.append("music/bubbles.xm")
-    write_xm(psychedelic_waves(), os.path.join(d, "morvane-psychedelic_waves.xm"))
+    write_xm(_checked(psychedelic_waves()), os.path.join(d, "morvane-psychedelic_waves.xm"))
     written.append("music/morvane-psychedelic_waves.xm")
     write_ogg(os.path.join(d, "water.ogg"), water_ambience())
     written.append("music/water.ogg")

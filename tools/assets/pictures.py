@@ -588,6 +588,12 @@ def team_frame(f):
                     c = (120, 232, 255) if d <= s / 2 - 2 else (0, 8, 16)
                 cv.set(x, y, c)
     ph = TAU * f / TEAM_FRAMES
+    # bubbles rising behind the creature
+    for k in range(3):
+        by = 88 - (f * 12 + k * 23) % 66
+        bx = 84 + 7 * math.sin(k * 2.1 + f)
+        disc(cv, bx, by, 3.2 - k * 0.6, lambda dx, dy, rr: (200, 248, 255)
+             if dx * dx + dy * dy > (rr - 1.2) ** 2 or (dx < 0 and dy < 0) else None)
     beads = [((36, 92, 240), 0.0), ((40, 184, 40), 1.0), ((224, 40, 28), 2.0)]
     # tail to head so the head is drawn on top
     for col, i in beads:
@@ -595,35 +601,33 @@ def team_frame(f):
         cy = 64 + 9 * math.sin(ph + i * 1.3)
         r = 15 if i < 2 else 19
 
-        def orb(dx, dy, rr, col=col):
+        def orb(dx, dy, rr, col=col, head=(i == 2)):
             nz = math.sqrt(max(0.0, 1 - (dx * dx + dy * dy) / (rr * rr)))
             v = 0.35 + 0.75 * max(0.0, -0.5 * dx / rr - 0.6 * dy / rr + 0.62 * nz)
             c = scale(col, v)
-            if (dx + rr * 0.35) ** 2 + (dy + rr * 0.4) ** 2 < (rr * 0.22) ** 2:
+            hx_, hy_ = (-0.55, -0.55) if head else (-0.35, -0.4)
+            if (dx - rr * hx_) ** 2 + (dy - rr * hy_) ** 2 < (rr * 0.2) ** 2:
                 c = mix(c, WHITE, 0.8)
             if dx * dx + dy * dy > (rr - 1.6) ** 2:
                 c = mix(c, BLACK, 0.7)
             return c
 
         disc(cv, cx, cy, r, orb)
-    # eyes on the head, blinking on frame 3
+    # a face on the head, blinking on frame 4
     hx, hy = 30 + 2 * 24, 64 + 9 * math.sin(ph + 2 * 1.3)
-    for ex in (-6, 6):
+    for ex in (-4, 7):
         if f == 3:
             for x in range(int(hx + ex - 3), int(hx + ex + 4)):
-                cv.set(x, int(hy - 4), BLACK)
+                cv.set(x, int(hy - 2), BLACK)
         else:
-            disc(cv, hx + ex, hy - 4, 3.6, lambda dx, dy, rr: WHITE)
-            disc(cv, hx + ex + 1, hy - 3.5, 1.8, lambda dx, dy, rr: BLACK)
+            disc(cv, hx + ex, hy - 3, 4.2, lambda dx, dy, rr: WHITE if dx * dx + dy * dy < (rr - 1) ** 2
+                 else (40, 0, 0))
+            disc(cv, hx + ex + 1.5, hy - 2.5, 2.0, lambda dx, dy, rr: BLACK)
     # smile
-    for k in range(-5, 6):
-        cv.set(int(hx + k), int(hy + 10 - (k * k) / 10.0), (40, 0, 0))
-    # bubbles rising past
-    for k in range(3):
-        by = (100 - (f * 8 + k * 34) % 90)
-        bx = 86 + 8 * math.sin(k * 2.1 + f)
-        disc(cv, bx, by, 3.2 - k * 0.6, lambda dx, dy, rr: (200, 248, 255)
-             if dx * dx + dy * dy > (rr - 1.2) ** 2 or (dx < 0 and dy < 0) else None)
+    for k in range(-6, 7):
+        y = hy + 10 - (k * k) / 12.0
+        cv.set(int(hx + 1 + k), int(y), (48, 0, 0))
+        cv.set(int(hx + 1 + k), int(y) + 1, (96, 8, 8))
     cv.check(allow_key=True)
     return cv
 
