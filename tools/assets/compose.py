@@ -25,8 +25,10 @@ def chord(name, octave=3):
     return [r + i for i in CHORD_SHAPES[rest]]
 
 
-def melody(p, ch, row, text, inst, vol=48, cut="off", glide=0x28, accent=64):
-    """Write a melody line starting at `row`; returns the row after it."""
+def melody(p, ch, row, text, inst, vol=48, cut="off", glide=0x28, accent=64, vibrato=None):
+    """Write a melody line starting at `row`; returns the row after it.
+    vibrato (effect, parameter, rows): notes held at least that many rows
+    swell into the effect from their third row on."""
     for tok in text.split():
         name, rows = tok.rsplit(":", 1)
         rows = int(rows)
@@ -44,6 +46,10 @@ def melody(p, ch, row, text, inst, vol=48, cut="off", glide=0x28, accent=64):
                 p.set(row, ch, note=note(name), vol=v, fx=0x3, param=glide)
             else:
                 p.set(row, ch, note=note(name), inst=inst, vol=v)
+            if vibrato and rows >= vibrato[2]:
+                for r in range(row + 2, min(row + rows, p.rows)):
+                    if p.cells[r][ch].fx is None:
+                        p.set(r, ch, fx=vibrato[0], param=vibrato[1])
         row += rows
     if row > p.rows:
         raise ValueError("melody runs past the pattern: %s" % text)

@@ -50,7 +50,7 @@ def forbidden_water():
         for b, bar in enumerate(drum_bars):
             drums(p, DRUMS, bar, kit, start_bar=b)
         if tune:
-            melody(p, LEAD, 0, tune, lead, vol=44, cut="vol", accent=52)
+            melody(p, LEAD, 0, tune, lead, vol=44, cut="vol", accent=52, vibrato=(0x4, 0x43, 6))
         return p
 
     intro = ["Am", "Am", "F", "E"]
