@@ -12,7 +12,7 @@ HELIXIR_TEST_PACKAGES=(
   googletest libgtest-dev libbenchmark-dev
   xvfb xdotool imagemagick x11-utils
   python3 python3-pil vorbis-tools
-  fonts-dejavu-core fonts-terminus fonts-liberation2 fonts-sixtyfour
+  fonts-dejavu-core fonts-dejavu-extra fonts-terminus
 )
 
 # Installs whichever of the named packages are missing: with apt-get as root, through sudo

@@ -27,7 +27,7 @@
 namespace {
 
 std::string framePath(const std::string& dir, int n) {
-    char buf[8];
+    char buf[16];
     std::snprintf(buf, sizeof buf, "%02d", n);
     return "images/" + dir + buf + ".png";
 }
