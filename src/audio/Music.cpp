@@ -28,7 +28,9 @@ bool Music::load(const std::string& path)
 
 void Music::play()
 {
-    if (Mix_PausedMusic()) {
+    // The mixer keeps its paused flag after paused music was halted or freed; with nothing left
+    // to resume, the track starts instead of staying silent.
+    if (Mix_PausedMusic() && Mix_PlayingMusic()) {
         Mix_ResumeMusic();
     } else {
         Mix_PlayMusic(track, loops);
