@@ -4,6 +4,7 @@
 #include "unit/graphics/MediaFixtures.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace {
 
@@ -27,6 +28,11 @@ struct ButtonCase {
     bool down;
     int expected;
 };
+
+std::ostream& operator<<(std::ostream& os, const ButtonCase& c)
+{
+    return os << "from " << c.start << (c.up ? " up" : "") << (c.down ? " down" : "");
+}
 
 class VolumeButtonTest : public VolumeTest, public ::testing::WithParamInterface<ButtonCase> {};
 

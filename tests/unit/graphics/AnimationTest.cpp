@@ -7,6 +7,7 @@
 #include "util/Clock.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,11 @@ struct LoopCase {
     int loops;
     std::vector<int> framesEveryOtherUpdate;
 };
+
+std::ostream& operator<<(std::ostream& os, const LoopCase& c)
+{
+    return os << "loops " << c.loops;
+}
 
 class SpriteLoopTest : public AnimationTest, public ::testing::WithParamInterface<LoopCase> {};
 

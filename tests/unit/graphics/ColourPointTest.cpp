@@ -2,6 +2,7 @@
 #include "graphics/Point.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace {
 
@@ -9,6 +10,11 @@ struct PresetCase {
     int preset;
     int r, g, b;
 };
+
+std::ostream& operator<<(std::ostream& os, const PresetCase& c)
+{
+    return os << "preset " << c.preset;
+}
 
 class ColourPresetTest : public ::testing::TestWithParam<PresetCase> {};
 

@@ -3,6 +3,7 @@
 #include "unit/graphics/MediaFixtures.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 #include <utility>
 
@@ -100,6 +101,15 @@ struct AdvanceCase {
     int linesDown;
 };
 
+std::ostream& operator<<(std::ostream& os, const AdvanceCase& c)
+{
+    std::string shown;
+    for (const char* p = c.text; *p; ++p) {
+        shown += *p == '\n' ? std::string("\\n") : std::string(1, *p);
+    }
+    return os << "'" << shown << "' from x " << c.startX;
+}
+
 class FontAdvanceTest : public FontTest, public ::testing::WithParamInterface<AdvanceCase> {};
 
 TEST_P(FontAdvanceTest, CursorMovesAsAPrintWithNewLines)
@@ -149,6 +159,11 @@ struct NumberCase {
     float value;
     const char* text;
 };
+
+std::ostream& operator<<(std::ostream& os, const NumberCase& c)
+{
+    return os << (c.isFloat ? "float " : "int ") << c.text;
+}
 
 class FontNumberTest : public FontTest, public ::testing::WithParamInterface<NumberCase> {};
 

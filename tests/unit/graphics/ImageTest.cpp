@@ -3,6 +3,7 @@
 #include "unit/graphics/MediaFixtures.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 #include <utility>
 
@@ -99,6 +100,11 @@ struct StickyAlphaCase {
     int secondRedAtLeast;     // red after clearing and drawing again with alpha 255
     int secondRedAtMost;
 };
+
+std::ostream& operator<<(std::ostream& os, const StickyAlphaCase& c)
+{
+    return os << "alpha " << c.firstAlpha;
+}
 
 class ImageAlphaTest : public ImageTest, public ::testing::WithParamInterface<StickyAlphaCase> {};
 
@@ -221,6 +227,11 @@ struct Depth {
     int bpp;
     bool alpha;
 };
+
+std::ostream& operator<<(std::ostream& os, const Depth& d)
+{
+    return os << d.bpp << (d.alpha ? " bits with alpha" : " bits");
+}
 
 class PutPixelTest : public ::testing::TestWithParam<Depth> {
 protected:

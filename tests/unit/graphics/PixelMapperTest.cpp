@@ -3,6 +3,7 @@
 #include "unit/graphics/MediaFixtures.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace {
 
@@ -10,6 +11,11 @@ struct Format {
     int bpp;
     bool alpha;
 };
+
+std::ostream& operator<<(std::ostream& os, const Format& f)
+{
+    return os << f.bpp << (f.alpha ? " bits with alpha" : " bits");
+}
 
 class PixelMapperTest : public ::testing::TestWithParam<Format> {
 protected:

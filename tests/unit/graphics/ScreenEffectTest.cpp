@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <set>
 
 using testmedia::fill;
@@ -58,6 +59,11 @@ struct Format {
     bool alpha;
 };
 
+std::ostream& operator<<(std::ostream& os, const Format& f)
+{
+    return os << f.bpp << (f.alpha ? " bits with alpha" : " bits");
+}
+
 class ScreenEffectTest : public ::testing::Test {
 protected:
     testsupport::SdlVideo video;
@@ -105,6 +111,12 @@ struct FrameCase {
     int x0, y0, x1, y1, width;
     Colour start;
 };
+
+std::ostream& operator<<(std::ostream& os, const FrameCase& c)
+{
+    return os << "(" << c.x0 << "," << c.y0 << "," << c.x1 << "," << c.y1 << ") width " << c.width << " from ("
+              << c.start.r << "," << c.start.g << "," << c.start.b << ")";
+}
 
 class FramePatternTest : public ::testing::TestWithParam<std::tuple<Format, FrameCase>> {
 protected:
@@ -194,6 +206,11 @@ TEST_F(ScreenEffectTest, EmptyRectangleOrStepZeroDrawNothing)
 struct NoiseCase {
     int x0, y0, x1, y1, step;
 };
+
+std::ostream& operator<<(std::ostream& os, const NoiseCase& c)
+{
+    return os << "(" << c.x0 << "," << c.y0 << "," << c.x1 << "," << c.y1 << ") step " << c.step;
+}
 
 class NoiseTest : public ::testing::TestWithParam<std::tuple<Format, NoiseCase>> {
 protected:
