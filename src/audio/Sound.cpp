@@ -8,7 +8,8 @@ Sound::~Sound()
 }
 
 Sound::Sound(Sound&& other) noexcept
-    : chunk(std::exchange(other.chunk, nullptr)), channel(std::exchange(other.channel, -1)), loops(other.loops)
+    : chunk(std::exchange(other.chunk, nullptr)), channel(std::exchange(other.channel, -1)),
+      loops(other.loops)
 {
 }
 

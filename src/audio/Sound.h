@@ -5,11 +5,12 @@
 // One sound effect (a WAV sample) played on a mixer channel. The first play takes the first free
 // channel; later plays use that same channel again. A sound that is still sounding is not
 // restarted. Owns its sample: not copyable; moving hands it over.
-class Sound {
-public:
+class Sound
+{
+  public:
     Mix_Chunk* chunk = nullptr;
-    int channel = -1;  // where the sound last started; -1 before the first successful play
-    int loops = 0;     // always 0: a sound plays once
+    int channel = -1; // where the sound last started; -1 before the first successful play
+    int loops = 0;    // always 0: a sound plays once
 
     Sound() = default;
     ~Sound();

@@ -1,8 +1,10 @@
 #include "audio/Volume.h"
 
-namespace Volume {
+namespace Volume
+{
 
-namespace {
+namespace
+{
 constexpr unsigned kMaxVolume = MIX_MAX_VOLUME;
 constexpr int kStep = 2;
 } // namespace

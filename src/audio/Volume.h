@@ -8,7 +8,8 @@
 
 // The game's one volume: the volume buttons change the music volume, and sound effects follow
 // it. Every state calls these rather than repeating them.
-namespace Volume {
+namespace Volume
+{
 
 // The volume buttons, once per frame after the controls were updated: volume up raises the
 // music volume by 2 while it is below 128; otherwise volume down lowers it by 2 while it is not 0.

@@ -6,14 +6,15 @@
 #include <string>
 
 // A picture with a position on screen; draws its frame 0.
-class Entity {
-public:
+class Entity
+{
+  public:
     Point position;
     Image image;
 
     Entity() = default;
     Entity(int x, int y);
 
-    bool load(const std::string& path);  // adds a frame to image
+    bool load(const std::string& path); // adds a frame to image
     void draw(SDL_Surface* screen);
 };

@@ -5,13 +5,14 @@
 #include <string>
 
 // A multi-frame picture whose frame the owner picks by hand, positioned by the image's x and y.
-class FramedImage {
-public:
+class FramedImage
+{
+  public:
     int frame = 0;
     Image image;
 
     FramedImage() = default;
 
-    bool load(const std::string& path);  // adds a frame
+    bool load(const std::string& path); // adds a frame
     void draw(SDL_Surface* screen);
 };

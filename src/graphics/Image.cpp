@@ -1,10 +1,13 @@
 #include "graphics/Image.h"
 
+#include "graphics/PixelAccess.h"
+
 #include <SDL_image.h>
 #include <cstdio>
 #include <utility>
 
-namespace {
+namespace
+{
 // SDL's own locking condition: a pixel offset or any of SDL_HWSURFACE, SDL_ASYNCBLIT, SDL_RLEACCEL.
 constexpr Uint32 kMustLockFlags = SDL_HWSURFACE | SDL_ASYNCBLIT | SDL_RLEACCEL;
 
@@ -65,7 +68,8 @@ bool Image::load(const std::string& path)
 void Image::draw(int frame, SDL_Surface* destination, int px, int py)
 {
     // Out-of-range frame numbers draw nothing rather than read past the list.
-    if (frames.empty() || frame < 0 || frame >= frameCount() || !frames[frame] || alpha == 0 || !destination) {
+    if (frames.empty() || frame < 0 || frame >= frameCount() || !frames[frame] || alpha == 0 ||
+        !destination) {
         return;
     }
     if (alpha != 255) {
@@ -142,28 +146,8 @@ void Image::putPixelValue(SDL_Surface* surface, int px, int py, Uint32 pixel)
     if (px < 0 || py < 0 || px >= surface->w || py >= surface->h) {
         return;
     }
-    const int bpp = surface->format->BytesPerPixel;
-    Uint8* p = static_cast<Uint8*>(surface->pixels) + py * surface->pitch + px * bpp;
-    switch (bpp) {
-    case 1:
-        *p = static_cast<Uint8>(pixel);
-        break;
-    case 2:
-        *reinterpret_cast<Uint16*>(p) = static_cast<Uint16>(pixel);
-        break;
-    case 3:
-        if (SDL_BYTEORDER == SDL_BIG_ENDIAN) {
-            p[0] = static_cast<Uint8>(pixel >> 16);
-            p[1] = static_cast<Uint8>(pixel >> 8);
-            p[2] = static_cast<Uint8>(pixel);
-        } else {
-            p[0] = static_cast<Uint8>(pixel);
-            p[1] = static_cast<Uint8>(pixel >> 8);
-            p[2] = static_cast<Uint8>(pixel >> 16);
-        }
-        break;
-    default:
-        *reinterpret_cast<Uint32*>(p) = pixel;
-        break;
-    }
+    PixelAccess::withBytesPerPixel(surface, [&](auto depth) {
+        constexpr int bpp = decltype(depth)::value;
+        PixelAccess::store<bpp>(static_cast<Uint8*>(surface->pixels) + py * surface->pitch + px * bpp, pixel);
+    });
 }

@@ -9,14 +9,15 @@
 // (255, 0, 255) is transparent in every loaded frame. An image owns its surfaces: it cannot be
 // copied, and moving it hands the surfaces over, so a surface is never freed twice. Assigning a
 // fresh Image() to a member frees whatever that member held.
-class Image {
-public:
-    bool convertOnDraw = false;  // convert each frame to the destination's format at its first draw
-    int x = 0;                   // a position kept for the owner; draw() takes its own
+class Image
+{
+  public:
+    bool convertOnDraw = false; // convert each frame to the destination's format at its first draw
+    int x = 0;                  // a position kept for the owner; draw() takes its own
     int y = 0;
-    int alpha = 255;             // only the low 8 bits reach SDL; exactly 0 draws nothing
-    std::vector<SDL_Surface*> frames;  // in load order; null where a file failed to load
-    std::vector<bool> converted;       // one flag per frame
+    int alpha = 255;                  // only the low 8 bits reach SDL; exactly 0 draws nothing
+    std::vector<SDL_Surface*> frames; // in load order; null where a file failed to load
+    std::vector<bool> converted;      // one flag per frame
 
     Image() = default;
     ~Image();
@@ -36,8 +37,8 @@ public:
     void free();
 
     int frameCount() const;
-    int width() const;   // of frame 0
-    int height() const;  // of frame 0
+    int width() const;  // of frame 0
+    int height() const; // of frame 0
 
     void setAlpha(int value) { alpha = value; }
     int getAlpha() const { return alpha; }
@@ -57,6 +58,6 @@ public:
     // Writes an already mapped pixel value: its low bytes, as many as the surface has per pixel.
     static void putPixelValue(SDL_Surface* surface, int x, int y, Uint32 pixel);
 
-private:
+  private:
     void takeFrom(Image& other) noexcept;
 };

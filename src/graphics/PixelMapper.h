@@ -5,8 +5,9 @@
 // per-call cost (sdl12-compat rebuilds the pixel format on every SDL_MapRGB call). Truecolour
 // formats are mapped from the format's losses, shifts and alpha mask; palettised formats fall
 // back to SDL_MapRGB. Made once per drawing call, not per pixel.
-class PixelMapper {
-public:
+class PixelMapper
+{
+  public:
     explicit PixelMapper(const SDL_PixelFormat* format);
 
     Uint32 map(Uint8 r, Uint8 g, Uint8 b) const
@@ -18,7 +19,7 @@ public:
                (static_cast<Uint32>(b >> bLoss) << bShift) | aMask;
     }
 
-private:
+  private:
     const SDL_PixelFormat* format;
     bool palettised;
     Uint8 rLoss, gLoss, bLoss;

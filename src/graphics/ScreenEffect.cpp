@@ -1,9 +1,11 @@
 #include "graphics/ScreenEffect.h"
 
 #include "graphics/Image.h"
+#include "graphics/PixelAccess.h"
 #include "graphics/PixelMapper.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 ScreenEffect::~ScreenEffect()
@@ -70,16 +72,36 @@ void ScreenEffect::noise(SDL_Surface* screen, int x0, int y0, int x1, int y1, in
     const unsigned ustep = static_cast<unsigned>(step);
     const unsigned xEnd = static_cast<unsigned>(x1);
     const unsigned yEnd = static_cast<unsigned>(y1);
-    for (unsigned x = static_cast<unsigned>(x0); x < xEnd; x += ustep) {
-        for (unsigned y = static_cast<unsigned>(y0); y < yEnd; y += ustep) {
-            const int v = random.nextInt();
-            Image::putPixelValue(screen, static_cast<int>(x), static_cast<int>(y), levels[v]);
+    const unsigned width = static_cast<unsigned>(screen->w);
+    const unsigned height = static_cast<unsigned>(screen->h);
+    Uint8* const pixels = static_cast<Uint8*>(screen->pixels);
+    const unsigned pitch = screen->pitch;
+    // Captured by value: the loop keeps them in registers across the calls to rand().
+    PixelAccess::withBytesPerPixel(screen, [=](auto depth) {
+        constexpr unsigned bpp = decltype(depth)::value;
+        for (unsigned x = static_cast<unsigned>(x0); x < xEnd; x += ustep) {
+            // One draw from `random` (range 0..4, so rand() modulo 5) per grid point, also for
+            // points outside the surface, which are not written.
+            if (x >= width) {
+                for (unsigned y = static_cast<unsigned>(y0); y < yEnd; y += ustep) {
+                    std::rand();
+                }
+                continue;
+            }
+            Uint8* const column = pixels + x * bpp;
+            for (unsigned y = static_cast<unsigned>(y0); y < yEnd; y += ustep) {
+                const Uint32 value = levels[static_cast<unsigned>(std::rand()) % 5u];
+                if (y < height) {
+                    PixelAccess::store<bpp>(column + y * pitch, value);
+                }
+            }
         }
-    }
+    });
     Image::unlock(screen);
 }
 
-void ScreenEffect::framePattern(SDL_Surface* screen, int x0, int y0, int x1, int y1, int width, Colour& colour)
+void ScreenEffect::framePattern(SDL_Surface* screen, int x0, int y0, int x1, int y1, int width,
+                                Colour& colour)
 {
     Image::lock(screen);
     const PixelMapper mapper(screen->format);
@@ -100,43 +122,50 @@ void ScreenEffect::framePattern(SDL_Surface* screen, int x0, int y0, int x1, int
     unsigned r = static_cast<unsigned>(colour.r);
     unsigned g = static_cast<unsigned>(colour.g);
     unsigned b = static_cast<unsigned>(colour.b);
-
     bool wrote = false;
-    auto writeColumn = [&](unsigned x, unsigned yFrom, unsigned yTo) {
-        // Frame pixels y = yFrom .. yTo - 1 of column x, top to bottom.
-        if (yFrom < yTo) {
-            wrote = true;
-        }
-        for (unsigned y = yFrom; y < yTo; ++y) {
-            const unsigned d = y - x;
-            const unsigned oldR = r;
-            r += d;
-            const unsigned oldG = g;
-            g += d;
-            b = oldR + b - oldG;
-            Image::putPixelValue(screen, static_cast<int>(x), static_cast<int>(y),
-                                 mapper.map(static_cast<Uint8>(r), static_cast<Uint8>(g), static_cast<Uint8>(b)));
-        }
-    };
 
-    for (unsigned x = ux0; x < ux1; ++x) {
-        if (uy0 >= uy1) {
-            break;
+    const unsigned surfaceWidth = static_cast<unsigned>(screen->w);
+    const unsigned surfaceHeight = static_cast<unsigned>(screen->h);
+    Uint8* const pixels = static_cast<Uint8*>(screen->pixels);
+    const unsigned pitch = screen->pitch;
+    PixelAccess::withBytesPerPixel(screen, [&](auto depth) {
+        constexpr unsigned bpp = decltype(depth)::value;
+        // Frame pixels y = yFrom .. yTo - 1 of column x, top to bottom: change the colour, then
+        // write it (points outside the surface change the colour but are not written).
+        auto writeColumn = [&](unsigned x, unsigned yFrom, unsigned yTo) {
+            if (yFrom < yTo) {
+                wrote = true;
+            }
+            const bool columnInside = x < surfaceWidth;
+            for (unsigned y = yFrom; y < yTo; ++y) {
+                const unsigned d = y - x;
+                const unsigned oldR = r;
+                r += d;
+                const unsigned oldG = g;
+                g += d;
+                b = oldR + b - oldG;
+                if (columnInside && y < surfaceHeight) {
+                    PixelAccess::store<bpp>(
+                        pixels + y * pitch + x * bpp,
+                        mapper.map(static_cast<Uint8>(r), static_cast<Uint8>(g), static_cast<Uint8>(b)));
+                }
+            }
+        };
+        for (unsigned x = ux0; x < ux1 && uy0 < uy1; ++x) {
+            if (x <= left || x >= right) {
+                writeColumn(x, uy0, uy1);
+                continue;
+            }
+            // Only the top and bottom bands of this column, in the order a scan of every pixel
+            // would visit them; the pixels between are skipped without cost.
+            unsigned next = uy0;
+            if (uy0 <= top) {
+                next = std::min(top, uy1 - 1) + 1; // cannot wrap: uy1 - 1 < UINT_MAX
+                writeColumn(x, uy0, next);
+            }
+            writeColumn(x, std::max(next, bottom), uy1);
         }
-        if (x <= left || x >= right) {
-            writeColumn(x, uy0, uy1);
-            continue;
-        }
-        // Only the top and bottom bands of this column, in the same top-to-bottom order as a
-        // scan of every pixel would visit them; the pixels between are skipped without cost.
-        unsigned next = uy0;
-        if (uy0 <= top) {
-            const unsigned topEnd = std::min(top, uy1 - 1) + 1; // top + 1 cannot wrap here: y < uy1
-            writeColumn(x, uy0, topEnd);
-            next = topEnd;
-        }
-        writeColumn(x, std::max(next, bottom), uy1);
-    }
+    });
     if (wrote) {
         colour = Colour(static_cast<int>(r), static_cast<int>(g), static_cast<int>(b), 255);
     }

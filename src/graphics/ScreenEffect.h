@@ -7,8 +7,9 @@
 // Screen-wide effects: a copy of the last frame (dimmed behind the game-over screen), the
 // flickering static of the pause overlay and the credits, and the shifting-colour border of the
 // credits screen. Owns its snapshot surface.
-class ScreenEffect {
-public:
+class ScreenEffect
+{
+  public:
     Random random;
     SDL_Surface* snapshot = nullptr;
 

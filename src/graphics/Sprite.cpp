@@ -2,7 +2,8 @@
 
 #include "graphics/AnimationStep.h"
 
-namespace {
+namespace
+{
 void startTimer(Timer& timer)
 {
     timer.unit = FPS30;

@@ -13,10 +13,11 @@
 // its own cursor and decides what a position means. The menu owns its font; a menu cannot be
 // copied, and assigning a fresh menu to a member moves the fresh (fontless) font in and closes
 // the one the member had, so a font is never open twice nor closed twice.
-class Menu {
-public:
-    std::string title;  // a label; never drawn
-    Point position;     // given at construction; drawing does not use it
+class Menu
+{
+  public:
+    std::string title; // a label; never drawn
+    Point position;    // given at construction; drawing does not use it
     Font font;
     std::vector<MenuItem> items;
 
@@ -27,8 +28,8 @@ public:
 
     bool loadFont(const std::string& file, int size);
     void addItem(const MenuItem& item);
-    void clearItems();                   // the font stays open
-    void removeItem(std::size_t index);  // an index past the end does nothing
-    void removeLastItem();               // nothing on an empty menu
+    void clearItems();                  // the font stays open
+    void removeItem(std::size_t index); // an index past the end does nothing
+    void removeLastItem();              // nothing on an empty menu
     void draw(SDL_Surface* screen);
 };

@@ -12,10 +12,12 @@
 #include <string>
 #include <thread>
 
-namespace testaudio {
+namespace testaudio
+{
 
-class Mixer {
-public:
+class Mixer
+{
+  public:
     Mixer()
     {
         setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -36,7 +38,8 @@ public:
 };
 
 // A 16-bit stereo 22050 Hz WAV of `frames` sample frames; both channels of frame i hold sample(i).
-inline std::string writeWav(const std::string& path, int frames, const std::function<std::int16_t(int)>& sample)
+inline std::string writeWav(const std::string& path, int frames,
+                            const std::function<std::int16_t(int)>& sample)
 {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) {
@@ -57,12 +60,12 @@ inline std::string writeWav(const std::string& path, int frames, const std::func
     u32(36 + dataBytes);
     std::fwrite("WAVEfmt ", 1, 8, f);
     u32(16);
-    u16(1);          // PCM
-    u16(2);          // stereo
-    u32(22050);      // frames per second
-    u32(22050 * 4);  // bytes per second
-    u16(4);          // bytes per frame
-    u16(16);         // bits per sample
+    u16(1);         // PCM
+    u16(2);         // stereo
+    u32(22050);     // frames per second
+    u32(22050 * 4); // bytes per second
+    u16(4);         // bytes per frame
+    u16(16);        // bits per sample
     std::fwrite("data", 1, 4, f);
     u32(dataBytes);
     for (int i = 0; i < frames; ++i) {
@@ -77,7 +80,8 @@ inline std::string writeWav(const std::string& path, int frames, const std::func
 // A quiet square wave of the given length in milliseconds.
 inline std::string writeTone(const std::string& path, int ms)
 {
-    return writeWav(path, 22050 * ms / 1000, [](int i) { return static_cast<std::int16_t>((i / 50) % 2 ? 3000 : -3000); });
+    return writeWav(path, 22050 * ms / 1000,
+                    [](int i) { return static_cast<std::int16_t>((i / 50) % 2 ? 3000 : -3000); });
 }
 
 // Waits on the audio thread, polling, for at most `limitMs`; true when the condition came true.

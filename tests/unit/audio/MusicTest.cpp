@@ -1,4 +1,5 @@
 #include "audio/Music.h"
+
 #include "unit/audio/AudioFixtures.h"
 #include "unit/graphics/MediaFixtures.h"
 
@@ -9,7 +10,8 @@
 #include <string>
 #include <thread>
 
-namespace {
+namespace
+{
 
 // The latest left sample the mixer sent to the device, seen through the post-mix hook.
 std::atomic<int> lastSample{0};
@@ -21,14 +23,16 @@ void watchMix(void*, Uint8* stream, int len)
     }
 }
 
-class MusicTest : public ::testing::Test {
-protected:
+class MusicTest : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         Mix_VolumeMusic(MIX_MAX_VOLUME);
         Mix_SetPostMix(watchMix, nullptr);
         // A rising ramp: the sample value tells how far into the track the mixer is.
-        ramp = testaudio::writeWav(dir.file("ramp.wav"), 22050 * 3, [](int i) { return static_cast<std::int16_t>(i / 4 + 1); });
+        ramp = testaudio::writeWav(dir.file("ramp.wav"), 22050 * 3,
+                                   [](int i) { return static_cast<std::int16_t>(i / 4 + 1); });
         shortTrack = testaudio::writeTone(dir.file("short.wav"), 40);
     }
     void TearDown() override

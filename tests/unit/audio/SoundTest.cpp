@@ -1,4 +1,5 @@
 #include "audio/Sound.h"
+
 #include "unit/audio/AudioFixtures.h"
 #include "unit/graphics/MediaFixtures.h"
 
@@ -6,7 +7,8 @@
 #include <gtest/gtest.h>
 #include <string>
 
-namespace {
+namespace
+{
 
 // Channels the mixer reports as finished or halted, including a chunk replaced by a new play.
 std::atomic<int> finishedCount{0};
@@ -15,8 +17,9 @@ void countFinished(int)
     ++finishedCount;
 }
 
-class SoundTest : public ::testing::Test {
-protected:
+class SoundTest : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         finishedCount = 0;

@@ -1,4 +1,5 @@
 #include "audio/Volume.h"
+
 #include "support/SdlEnvironment.h"
 #include "unit/audio/AudioFixtures.h"
 #include "unit/graphics/MediaFixtures.h"
@@ -6,10 +7,12 @@
 #include <gtest/gtest.h>
 #include <ostream>
 
-namespace {
+namespace
+{
 
-class VolumeTest : public ::testing::Test {
-protected:
+class VolumeTest : public ::testing::Test
+{
+  protected:
     void TearDown() override
     {
         Mix_VolumeMusic(MIX_MAX_VOLUME);
@@ -34,7 +37,9 @@ std::ostream& operator<<(std::ostream& os, const ButtonCase& c)
     return os << "from " << c.start << (c.up ? " up" : "") << (c.down ? " down" : "");
 }
 
-class VolumeButtonTest : public VolumeTest, public ::testing::WithParamInterface<ButtonCase> {};
+class VolumeButtonTest : public VolumeTest, public ::testing::WithParamInterface<ButtonCase>
+{
+};
 
 TEST_P(VolumeButtonTest, StepsByTwoWithinTheMixerRange)
 {
@@ -47,10 +52,10 @@ TEST_P(VolumeButtonTest, StepsByTwoWithinTheMixerRange)
 }
 
 INSTANTIATE_TEST_SUITE_P(Edges, VolumeButtonTest,
-                         ::testing::Values(ButtonCase{128, true, false, 128},  // top stays
-                                           ButtonCase{0, false, true, 0},      // bottom stays
-                                           ButtonCase{64, true, true, 66},     // both held: up wins below 128
-                                           ButtonCase{128, true, true, 126},   // at the top only down can act
+                         ::testing::Values(ButtonCase{128, true, false, 128}, // top stays
+                                           ButtonCase{0, false, true, 0},     // bottom stays
+                                           ButtonCase{64, true, true, 66},    // both held: up wins below 128
+                                           ButtonCase{128, true, true, 126},  // at the top only down can act
                                            ButtonCase{0, true, false, 2}, ButtonCase{64, false, true, 62},
                                            ButtonCase{2, false, true, 0}, ButtonCase{126, true, false, 128},
                                            ButtonCase{64, false, false, 64}));

@@ -14,19 +14,22 @@
 using testmedia::fill;
 using testsupport::pixelAt;
 
-namespace {
+namespace
+{
 
 // Frame n of the test animations is a 1x1 picture in colour kFrameColours[n].
 const Colour kFrameColours[] = {Colour(RED), Colour(BLUE), Colour(WHITE), Colour(YELLOW)};
 const Colour kBackground(BLACK);
 
-class AnimationTest : public ::testing::Test {
-protected:
+class AnimationTest : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         ASSERT_NE(screen, nullptr);
         for (int i = 0; i < 4; ++i) {
-            frames.push_back(testmedia::writeSolidBmp(dir.file("f" + std::to_string(i) + ".bmp"), 1, 1, kFrameColours[i]));
+            frames.push_back(
+                testmedia::writeSolidBmp(dir.file("f" + std::to_string(i) + ".bmp"), 1, 1, kFrameColours[i]));
         }
         fill(screen, kBackground);
     }
@@ -77,7 +80,9 @@ std::ostream& operator<<(std::ostream& os, const LoopCase& c)
     return os << "loops " << c.loops;
 }
 
-class SpriteLoopTest : public AnimationTest, public ::testing::WithParamInterface<LoopCase> {};
+class SpriteLoopTest : public AnimationTest, public ::testing::WithParamInterface<LoopCase>
+{
+};
 
 TEST_P(SpriteLoopTest, AdvancesEverySecondIntervalAndLoopsAsAsked)
 {

@@ -4,7 +4,8 @@
 #include <gtest/gtest.h>
 #include <ostream>
 
-namespace {
+namespace
+{
 
 struct PresetCase {
     int preset;
@@ -16,7 +17,9 @@ std::ostream& operator<<(std::ostream& os, const PresetCase& c)
     return os << "preset " << c.preset;
 }
 
-class ColourPresetTest : public ::testing::TestWithParam<PresetCase> {};
+class ColourPresetTest : public ::testing::TestWithParam<PresetCase>
+{
+};
 
 TEST_P(ColourPresetTest, PresetHasItsComponentsAndFullAlpha)
 {

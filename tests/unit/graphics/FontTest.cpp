@@ -1,4 +1,5 @@
 #include "graphics/Font.h"
+
 #include "support/SdlEnvironment.h"
 #include "unit/graphics/MediaFixtures.h"
 
@@ -11,12 +12,14 @@ using testmedia::fill;
 using testmedia::samePixels;
 using testmedia::SurfaceGuard;
 
-namespace {
+namespace
+{
 
 constexpr int kSize = 16;
 
-class FontTest : public ::testing::Test {
-protected:
+class FontTest : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         ASSERT_NE(screen, nullptr);
@@ -96,8 +99,8 @@ TEST_F(FontTest, WordPastTheRightEdgeIsDrawnAndWrapsTheCursor)
 // Where the cursor goes after one draw with advance set, from (x, 50) with origin x 7.
 struct AdvanceCase {
     const char* text;
-    int startX;          // -1: so that the first line ends exactly at x 320
-    bool wraps;          // moved to origin.x
+    int startX; // -1: so that the first line ends exactly at x 320
+    bool wraps; // moved to origin.x
     int linesDown;
 };
 
@@ -110,7 +113,9 @@ std::ostream& operator<<(std::ostream& os, const AdvanceCase& c)
     return os << "'" << shown << "' from x " << c.startX;
 }
 
-class FontAdvanceTest : public FontTest, public ::testing::WithParamInterface<AdvanceCase> {};
+class FontAdvanceTest : public FontTest, public ::testing::WithParamInterface<AdvanceCase>
+{
+};
 
 TEST_P(FontAdvanceTest, CursorMovesAsAPrintWithNewLines)
 {
@@ -136,7 +141,7 @@ TEST_P(FontAdvanceTest, CursorMovesAsAPrintWithNewLines)
 
 INSTANTIATE_TEST_SUITE_P(Texts, FontAdvanceTest,
                          ::testing::Values(AdvanceCase{"Score:", 10, false, 0},
-                                           AdvanceCase{"Score:", -1, false, 0},      // ends at 320 exactly
+                                           AdvanceCase{"Score:", -1, false, 0}, // ends at 320 exactly
                                            AdvanceCase{"Hi Scores\n\n", 10, true, 2},
                                            AdvanceCase{"Hi Scores\n\n", 300, true, 1}, // past the edge: once
                                            AdvanceCase{"A\nB", 10, true, 1}));
@@ -165,7 +170,9 @@ std::ostream& operator<<(std::ostream& os, const NumberCase& c)
     return os << (c.isFloat ? "float " : "int ") << c.text;
 }
 
-class FontNumberTest : public FontTest, public ::testing::WithParamInterface<NumberCase> {};
+class FontNumberTest : public FontTest, public ::testing::WithParamInterface<NumberCase>
+{
+};
 
 TEST_P(FontNumberTest, NumbersDrawAsTheirText)
 {
@@ -270,7 +277,5 @@ TEST_F(FontTest, MovingHandsTheFontOver)
     EXPECT_NE(other.font, nullptr);
     EXPECT_TRUE(other.advance);
 }
-
-
 
 } // namespace

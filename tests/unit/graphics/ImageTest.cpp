@@ -1,4 +1,5 @@
 #include "graphics/Image.h"
+
 #include "support/SdlEnvironment.h"
 #include "unit/graphics/MediaFixtures.h"
 
@@ -11,7 +12,8 @@ using testmedia::fill;
 using testmedia::sameRgb;
 using testsupport::pixelAt;
 
-namespace {
+namespace
+{
 
 const Colour kMagenta(MAGENTA);
 const Colour kRed(RED);
@@ -27,13 +29,15 @@ SDL_Color rgb(int r, int g, int b)
     return c;
 }
 
-class ImageTest : public ::testing::Test {
-protected:
+class ImageTest : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         ASSERT_NE(screen, nullptr);
         // 2 x 1: a magenta (transparent) pixel, then a red one.
-        picture = testmedia::writeBmp(dir.file("pic.bmp"), 2, 1, [](int x, int) { return x == 0 ? kMagenta : kRed; });
+        picture = testmedia::writeBmp(dir.file("pic.bmp"), 2, 1,
+                                      [](int x, int) { return x == 0 ? kMagenta : kRed; });
         white = testmedia::writeSolidBmp(dir.file("white.bmp"), 2, 1, kWhite);
         fill(screen, kGreen);
     }
@@ -96,8 +100,8 @@ TEST_F(ImageTest, HalfAlphaBlendsAndKeepsMagentaTransparent)
 // earlier opacity. Only the exact value 0 skips the draw (and so never reaches the surface).
 struct StickyAlphaCase {
     int firstAlpha;
-    bool firstVisible;        // red shows after the first draw
-    int secondRedAtLeast;     // red after clearing and drawing again with alpha 255
+    bool firstVisible;    // red shows after the first draw
+    int secondRedAtLeast; // red after clearing and drawing again with alpha 255
     int secondRedAtMost;
 };
 
@@ -106,7 +110,9 @@ std::ostream& operator<<(std::ostream& os, const StickyAlphaCase& c)
     return os << "alpha " << c.firstAlpha;
 }
 
-class ImageAlphaTest : public ImageTest, public ::testing::WithParamInterface<StickyAlphaCase> {};
+class ImageAlphaTest : public ImageTest, public ::testing::WithParamInterface<StickyAlphaCase>
+{
+};
 
 TEST_P(ImageAlphaTest, AlphaLowBitsStickToTheSurface)
 {
@@ -126,10 +132,10 @@ TEST_P(ImageAlphaTest, AlphaLowBitsStickToTheSurface)
 }
 
 INSTANTIATE_TEST_SUITE_P(Alphas, ImageAlphaTest,
-                         ::testing::Values(StickyAlphaCase{100, true, 92, 108},   // 100 sticks
-                                           StickyAlphaCase{0, false, 255, 255},   // skipped, never set
-                                           StickyAlphaCase{256, false, 0, 0},     // low bits 0 reach SDL
-                                           StickyAlphaCase{-156, true, 92, 108},  // low bits 100
+                         ::testing::Values(StickyAlphaCase{100, true, 92, 108},  // 100 sticks
+                                           StickyAlphaCase{0, false, 255, 255},  // skipped, never set
+                                           StickyAlphaCase{256, false, 0, 0},    // low bits 0 reach SDL
+                                           StickyAlphaCase{-156, true, 92, 108}, // low bits 100
                                            StickyAlphaCase{255, true, 255, 255}));
 
 TEST_F(ImageTest, ConvertOnDrawConvertsEachFrameOnceAndKeepsTheColourKey)
@@ -233,8 +239,9 @@ std::ostream& operator<<(std::ostream& os, const Depth& d)
     return os << d.bpp << (d.alpha ? " bits with alpha" : " bits");
 }
 
-class PutPixelTest : public ::testing::TestWithParam<Depth> {
-protected:
+class PutPixelTest : public ::testing::TestWithParam<Depth>
+{
+  protected:
     testsupport::SdlVideo video;
 };
 
@@ -264,15 +271,17 @@ TEST_P(PutPixelTest, WritesTheMappedColourAndOnlyThatPixel)
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, PutPixelTest,
-                         ::testing::Values(Depth{8, false}, Depth{16, false}, Depth{24, false}, Depth{32, false},
-                                           Depth{32, true}));
+                         ::testing::Values(Depth{8, false}, Depth{16, false}, Depth{24, false},
+                                           Depth{32, false}, Depth{32, true}));
 
 TEST(ImageLockTest, PutPixelOnARunLengthEncodedColourKeyedSurface)
 {
     testsupport::SdlVideo video;
     testmedia::SurfaceGuard s(testmedia::makeSurface(8, 8, 16));
     SDL_FillRect(s.get(), nullptr, SDL_MapRGB(s.get()->format, 255, 0, 255));
-    ASSERT_EQ(SDL_SetColorKey(s.get(), SDL_SRCCOLORKEY | SDL_RLEACCEL, SDL_MapRGB(s.get()->format, 255, 0, 255)), 0);
+    ASSERT_EQ(
+        SDL_SetColorKey(s.get(), SDL_SRCCOLORKEY | SDL_RLEACCEL, SDL_MapRGB(s.get()->format, 255, 0, 255)),
+        0);
     Image::lock(s.get());
     Image::putPixel(s.get(), 3, 4, Colour(RED));
     Image::unlock(s.get());

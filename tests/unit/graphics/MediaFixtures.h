@@ -13,13 +13,15 @@
 #include <string>
 #include <vector>
 
-namespace testmedia {
+namespace testmedia
+{
 
 constexpr const char* kFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 // A fresh folder under the system's temporary directory, removed with everything in it.
-class TempDir {
-public:
+class TempDir
+{
+  public:
     TempDir()
     {
         std::string pattern = (std::filesystem::temp_directory_path() / "helixir-test-XXXXXX").string();
@@ -51,14 +53,18 @@ inline SDL_Surface* makeSurface(int w, int h, int bpp, bool withAlpha = false)
     case 16: return SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 16, 0xF800, 0x07E0, 0x001F, 0);
     case 24: return SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 24, 0xFF0000, 0x00FF00, 0x0000FF, 0);
     default:
-        return withAlpha ? SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 32, 0xFF000000, 0x00FF0000, 0x0000FF00, 0x000000FF)
-                         : SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0);
+        return withAlpha
+                   ? SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 32, 0xFF000000, 0x00FF0000, 0x0000FF00,
+                                          0x000000FF)
+                   : SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0);
     }
 }
 
 inline void fill(SDL_Surface* s, const Colour& c)
 {
-    SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, static_cast<Uint8>(c.r), static_cast<Uint8>(c.g), static_cast<Uint8>(c.b)));
+    SDL_FillRect(
+        s, nullptr,
+        SDL_MapRGB(s->format, static_cast<Uint8>(c.r), static_cast<Uint8>(c.g), static_cast<Uint8>(c.b)));
 }
 
 // Writes a w x h picture, pixel (x, y) coloured by `at`, as a 24-bit BMP file.
@@ -70,7 +76,8 @@ inline std::string writeBmp(const std::string& path, int w, int h, const std::fu
         for (int x = 0; x < w; ++x) {
             const Colour c = at(x, y);
             Uint8* p = static_cast<Uint8*>(s->pixels) + y * s->pitch + x * 3;
-            const Uint32 v = SDL_MapRGB(s->format, static_cast<Uint8>(c.r), static_cast<Uint8>(c.g), static_cast<Uint8>(c.b));
+            const Uint32 v = SDL_MapRGB(s->format, static_cast<Uint8>(c.r), static_cast<Uint8>(c.g),
+                                        static_cast<Uint8>(c.b));
             p[0] = static_cast<Uint8>(v);
             p[1] = static_cast<Uint8>(v >> 8);
             p[2] = static_cast<Uint8>(v >> 16);
@@ -125,12 +132,14 @@ inline bool samePixels(SDL_Surface* a, SDL_Surface* b)
 // A copy of a surface, to compare a screen before and after.
 inline SDL_Surface* copyOf(SDL_Surface* s)
 {
-    SDL_Surface* c = SDL_CreateRGBSurface(SDL_SWSURFACE, s->w, s->h, s->format->BitsPerPixel, s->format->Rmask,
-                                          s->format->Gmask, s->format->Bmask, s->format->Amask);
+    SDL_Surface* c =
+        SDL_CreateRGBSurface(SDL_SWSURFACE, s->w, s->h, s->format->BitsPerPixel, s->format->Rmask,
+                             s->format->Gmask, s->format->Bmask, s->format->Amask);
     SDL_LockSurface(s);
     SDL_LockSurface(c);
     for (int y = 0; y < s->h; ++y) {
-        std::memcpy(static_cast<Uint8*>(c->pixels) + y * c->pitch, static_cast<const Uint8*>(s->pixels) + y * s->pitch,
+        std::memcpy(static_cast<Uint8*>(c->pixels) + y * c->pitch,
+                    static_cast<const Uint8*>(s->pixels) + y * s->pitch,
                     static_cast<size_t>(s->w) * s->format->BytesPerPixel);
     }
     SDL_UnlockSurface(c);

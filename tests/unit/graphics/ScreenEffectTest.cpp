@@ -1,8 +1,10 @@
-#include "graphics/Image.h"
 #include "graphics/ScreenEffect.h"
+
+#include "graphics/Image.h"
 #include "support/SdlEnvironment.h"
 #include "unit/graphics/MediaFixtures.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <ostream>
@@ -13,7 +15,8 @@ using testmedia::rawPixel;
 using testmedia::samePixels;
 using testmedia::SurfaceGuard;
 
-namespace {
+namespace
+{
 
 // The border effect transcribed plainly: every pixel of the rectangle visited, SDL_MapRGB for
 // every frame pixel. The effect must write exactly what this writes.
@@ -23,9 +26,12 @@ void referenceFramePattern(SDL_Surface* s, int x0, int y0, int x1, int y1, int w
     for (unsigned x = static_cast<unsigned>(x0); x < static_cast<unsigned>(x1); ++x) {
         for (unsigned y = static_cast<unsigned>(y0); y < static_cast<unsigned>(y1); ++y) {
             if (y <= y0 + w || y >= y0 + y1 - w || x <= x0 + w || x >= x0 + x1 - w) {
-                const int d = static_cast<int>(y) - static_cast<int>(x);
+                // Plain int arithmetic, wrapping at 32 bits as the machine does.
+                const long long d = static_cast<long long>(y) - static_cast<long long>(x);
+                auto wrap = [](long long v) { return static_cast<int>(static_cast<std::uint32_t>(v)); };
                 const Colour old = colour;
-                colour = Colour(old.r + d, old.g + d, old.r + old.b - old.g, 255);
+                colour = Colour(wrap(old.r + d), wrap(old.g + d),
+                                wrap(static_cast<long long>(old.r) + old.b - old.g), 255);
                 Image::putPixel(s, static_cast<int>(x), static_cast<int>(y), colour);
             }
         }
@@ -37,8 +43,10 @@ void referenceNoise(SDL_Surface* s, int x0, int y0, int x1, int y1, int step)
 {
     const Colour levels[5] = {Colour(BLACK), Colour(64, 64, 64), Colour(128, 128, 128), Colour(196, 196, 196),
                               Colour(WHITE)};
-    for (unsigned x = static_cast<unsigned>(x0); x < static_cast<unsigned>(x1); x += static_cast<unsigned>(step)) {
-        for (unsigned y = static_cast<unsigned>(y0); y < static_cast<unsigned>(y1); y += static_cast<unsigned>(step)) {
+    for (unsigned x = static_cast<unsigned>(x0); x < static_cast<unsigned>(x1);
+         x += static_cast<unsigned>(step)) {
+        for (unsigned y = static_cast<unsigned>(y0); y < static_cast<unsigned>(y1);
+             y += static_cast<unsigned>(step)) {
             Image::putPixel(s, static_cast<int>(x), static_cast<int>(y), levels[std::rand() % 5]);
         }
     }
@@ -64,8 +72,9 @@ std::ostream& operator<<(std::ostream& os, const Format& f)
     return os << f.bpp << (f.alpha ? " bits with alpha" : " bits");
 }
 
-class ScreenEffectTest : public ::testing::Test {
-protected:
+class ScreenEffectTest : public ::testing::Test
+{
+  protected:
     testsupport::SdlVideo video;
     SDL_Surface* screen = video.screen;
     ScreenEffect effect;
@@ -114,12 +123,13 @@ struct FrameCase {
 
 std::ostream& operator<<(std::ostream& os, const FrameCase& c)
 {
-    return os << "(" << c.x0 << "," << c.y0 << "," << c.x1 << "," << c.y1 << ") width " << c.width << " from ("
-              << c.start.r << "," << c.start.g << "," << c.start.b << ")";
+    return os << "(" << c.x0 << "," << c.y0 << "," << c.x1 << "," << c.y1 << ") width " << c.width
+              << " from (" << c.start.r << "," << c.start.g << "," << c.start.b << ")";
 }
 
-class FramePatternTest : public ::testing::TestWithParam<std::tuple<Format, FrameCase>> {
-protected:
+class FramePatternTest : public ::testing::TestWithParam<std::tuple<Format, FrameCase>>
+{
+  protected:
     testsupport::SdlVideo video;
 };
 
@@ -146,7 +156,8 @@ TEST_P(FramePatternTest, WritesWhatThePlainLoopWrites)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FramePatternTest,
-    ::testing::Combine(::testing::Values(Format{16, false}, Format{24, false}, Format{32, false}, Format{32, true}),
+    ::testing::Combine(::testing::Values(Format{16, false}, Format{24, false}, Format{32, false},
+                                         Format{32, true}),
                        ::testing::Values(FrameCase{0, 0, 320, 240, 5, Colour(10, 20, 30)},
                                          FrameCase{0, 0, 320, 240, 5, Colour(-4000, 123456, 77, 9)},
                                          FrameCase{10, 20, 200, 150, 3, Colour(1, 2, 3)},
@@ -212,8 +223,9 @@ std::ostream& operator<<(std::ostream& os, const NoiseCase& c)
     return os << "(" << c.x0 << "," << c.y0 << "," << c.x1 << "," << c.y1 << ") step " << c.step;
 }
 
-class NoiseTest : public ::testing::TestWithParam<std::tuple<Format, NoiseCase>> {
-protected:
+class NoiseTest : public ::testing::TestWithParam<std::tuple<Format, NoiseCase>>
+{
+  protected:
     testsupport::SdlVideo video;
 };
 
@@ -238,7 +250,8 @@ TEST_P(NoiseTest, WritesWhatThePlainLoopWritesFromTheSameSeed)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NoiseTest,
-    ::testing::Combine(::testing::Values(Format{16, false}, Format{24, false}, Format{32, false}, Format{32, true}),
+    ::testing::Combine(::testing::Values(Format{16, false}, Format{24, false}, Format{32, false},
+                                         Format{32, true}),
                        ::testing::Values(NoiseCase{55, 70, 265, 170, 1}, NoiseCase{160, 5, 320, 235, 2},
                                          NoiseCase{160, 5, 320, 235, 3}, NoiseCase{160, 5, 320, 235, 4},
                                          NoiseCase{0, 0, 320, 240, 1}, NoiseCase{0, 0, 320, 240, 7})));

@@ -1,6 +1,7 @@
+#include "ui/Menu.h"
+
 #include "graphics/Font.h"
 #include "support/SdlEnvironment.h"
-#include "ui/Menu.h"
 #include "unit/graphics/MediaFixtures.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,8 @@ using testmedia::fill;
 using testmedia::samePixels;
 using testmedia::SurfaceGuard;
 
-namespace {
+namespace
+{
 
 std::vector<std::string> texts(const Menu& menu)
 {
@@ -91,8 +93,9 @@ TEST(MenuListTest, AddRemoveAndClearKeepTheOrder)
     EXPECT_TRUE(menu.items.empty());
 }
 
-class MenuDrawTest : public ::testing::Test {
-protected:
+class MenuDrawTest : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         ASSERT_NE(screen, nullptr);
