@@ -1,6 +1,16 @@
+# Sources of this directory: HELIXIR_CORE_SOURCES (no SDL) and HELIXIR_GAME_SOURCES.
 list(APPEND HELIXIR_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Timer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AnimationStep.cpp
 )
 list(APPEND HELIXIR_GAME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Colour.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PixelMapper.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Image.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Entity.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Sprite.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AnimatedImage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FramedImage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Font.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ScreenEffect.cpp
 )

@@ -1,0 +1,124 @@
+// What the screens pay per frame for the drawing primitives, on the game's 320x240x16 screen.
+#include "BenchSupport.h"
+#include "graphics/Font.h"
+#include "graphics/Image.h"
+#include "graphics/ScreenEffect.h"
+
+#include <SDL_ttf.h>
+
+namespace
+{
+
+constexpr const char* kFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+// The static behind the pause menu: every pixel of x 45..254, y 90..189.
+void NoisePauseOverlay(benchmark::State& state)
+{
+    helixirbench::Screen screen;
+    ScreenEffect effect;
+    for (auto _ : state) {
+        effect.noise(screen.surface, 45, 90, 255, 190, 1);
+    }
+    benchmark::DoNotOptimize(screen.surface->pixels);
+}
+HELIXIR_BENCHMARK(NoisePauseOverlay);
+
+// The credits' static in the right half, at the steps the credits draw from 2 to 4.
+void NoiseCredits(benchmark::State& state)
+{
+    helixirbench::Screen screen;
+    ScreenEffect effect;
+    const int step = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        effect.noise(screen.surface, 155, 5, 315, 235, step);
+    }
+}
+HELIXIR_BENCHMARK(NoiseCredits)->Arg(2)->Arg(3)->Arg(4);
+
+// The credits' closing page once the static fills the screen: the largest noise the game draws.
+void NoiseFullScreen(benchmark::State& state)
+{
+    helixirbench::Screen screen;
+    ScreenEffect effect;
+    for (auto _ : state) {
+        effect.noise(screen.surface, 0, 0, 320, 240, 2);
+    }
+}
+HELIXIR_BENCHMARK(NoiseFullScreen);
+
+// The credits' coloured border.
+void FramePatternBorder(benchmark::State& state)
+{
+    helixirbench::Screen screen;
+    ScreenEffect effect;
+    Colour colour(10, 20, 30);
+    for (auto _ : state) {
+        Colour c = colour;
+        effect.framePattern(screen.surface, 0, 0, 320, 240, 5, c);
+        colour.r += 1;
+    }
+}
+HELIXIR_BENCHMARK(FramePatternBorder);
+
+// The in-game score line "Helixirs:3 Mult: 1X Score:0", drawn in its pieces.
+void FontScoreLine(benchmark::State& state)
+{
+    helixirbench::Screen screen;
+    TTF_Init();
+    {
+        Font font;
+        if (!font.load(kFontPath, 16)) {
+            state.SkipWithError("DejaVuSans.ttf missing (fonts-dejavu-core)");
+        }
+        font.setColour(Colour(WHITE));
+        font.setAdvance(true);
+        for (auto _ : state) {
+            font.setOrigin(5, 5);
+            font.draw(screen.surface, "Helixirs:");
+            font.drawNumber(screen.surface, 3);
+            font.draw(screen.surface, " Mult: ");
+            font.drawNumber(screen.surface, 1);
+            font.draw(screen.surface, "X");
+            font.draw(screen.surface, " Score:");
+            font.drawNumber(screen.surface, 0);
+        }
+    }
+    TTF_Quit();
+}
+HELIXIR_BENCHMARK(FontScoreLine);
+
+// A full-screen picture (the sea, the title) as loaded (24 bits) and converted to the screen.
+void BlitFullScreen(benchmark::State& state)
+{
+    helixirbench::Screen screen;
+    helixirbench::TempDir dir;
+    Image picture;
+    picture.convertOnDraw = state.range(0) != 0;
+    picture.load(helixirbench::writePicture(dir.file("full.bmp"), 320, 240, false));
+    picture.drawFirst(screen.surface, 0, 0); // converts once, when asked to
+    for (auto _ : state) {
+        picture.drawFirst(screen.surface, 0, 0);
+    }
+    state.SetLabel(state.range(0) ? "converted" : "unconverted");
+}
+HELIXIR_BENCHMARK(BlitFullScreen)->Arg(1)->Arg(0);
+
+// Sixty 16x16 colour-keyed sprites, about what a busy playfield draws per frame.
+void BlitKeyedSprites(benchmark::State& state)
+{
+    helixirbench::Screen screen;
+    helixirbench::TempDir dir;
+    Image sprite;
+    sprite.convertOnDraw = state.range(0) != 0;
+    sprite.load(helixirbench::writePicture(dir.file("sprite.bmp"), 16, 16, true));
+    sprite.drawFirst(screen.surface, 0, 0);
+    for (auto _ : state) {
+        for (int i = 0; i < 60; ++i) {
+            sprite.drawFirst(screen.surface, (i * 37) % 304, (i * 23) % 224);
+        }
+    }
+    state.SetLabel(state.range(0) ? "converted" : "unconverted");
+}
+HELIXIR_BENCHMARK(BlitKeyedSprites)->Arg(1)->Arg(0);
+
+} // namespace

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Instructions per call of the frame-cost benchmarks, counted by valgrind's callgrind: exact,
+# repeatable figures, independent of the machine's load (unlike the wall-clock times that the
+# benchmark executables print when run directly).
+#
+# Usage: bench/callgrind.sh [BUILD_DIR] [NAME_REGEX]
+#   BUILD_DIR   the CMake build folder holding bench/ (default: build-tests)
+#   NAME_REGEX  only the measurements whose benchmark name matches (default: all)
+#
+# To add a measurement, add a `measure` line at the end (and the benchmark to a *_bench executable).
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+build=${1:-$here/../build-tests}
+only=${2:-.}
+bench_dir=$build/bench
+
+if ! command -v valgrind >/dev/null 2>&1; then
+  echo "valgrind is not installed (Debian: apt-get install valgrind)" >&2
+  exit 1
+fi
+if [ ! -d "$bench_dir" ]; then
+  echo "no benchmarks in $bench_dir: configure and build with libbenchmark-dev installed" >&2
+  exit 1
+fi
+
+export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# callgrind_total BINARY NAME COUNT: total instructions of one run of the benchmark NAME with
+# exactly COUNT iterations (start-up and set-up included).
+callgrind_total() {
+  local binary=$1 name=$2 count=$3 out=$work/callgrind.out
+  rm -f "$out"
+  HELIXIR_BENCH_ITERATIONS=$count valgrind --tool=callgrind --callgrind-out-file="$out" \
+    "$binary" --benchmark_filter="^${name}(/iterations:[0-9]+)?\$" >/dev/null 2>"$work/valgrind.log" || {
+    cat "$work/valgrind.log" >&2
+    return 1
+  }
+  awk '/^(summary|totals):/ { print $2; exit }' "$out"
+}
+
+# instructions_per_call BINARY NAME COUNT: (total with COUNT iterations - total with 1) / (COUNT - 1),
+# so that SDL's start-up, the benchmark's set-up and first-call work (conversions, font loading)
+# drop out and what is left is the cost of one call.
+instructions_per_call() {
+  local binary=$1 name=$2 count=$3 matches full base
+  matches=$("$binary" --benchmark_list_tests=true | grep -cE "^${name}(/iterations:[0-9]+)?\$" || true)
+  if [ "$matches" != 1 ]; then
+    echo "benchmark '$name' matches $matches benchmarks in $binary" >&2
+    return 1
+  fi
+  full=$(callgrind_total "$binary" "$name" "$count")
+  base=$(callgrind_total "$binary" "$name" 1)
+  echo $(( (full - base) / (count - 1) ))
+}
+
+# measure EXECUTABLE NAME COUNT DESCRIPTION: prints one line of the table.
+measure() {
+  local executable=$1 name=$2 count=$3 description=$4 figure
+  [[ $name =~ $only ]] || return 0
+  figure=$(instructions_per_call "$bench_dir/$executable" "$name" "$count")
+  printf '%-26s %12s  %s\n' "$name" "$figure" "$description"
+}
+
+printf '%-26s %12s  %s\n' "benchmark" "instr/call" "what"
+measure graphics_bench NoisePauseOverlay    20  "noise 210x100 step 1 (pause overlay)"
+measure graphics_bench NoiseCredits/2       20  "noise 160x230 step 2 (credits)"
+measure graphics_bench NoiseCredits/3       20  "noise 160x230 step 3 (credits)"
+measure graphics_bench NoiseCredits/4       20  "noise 160x230 step 4 (credits)"
+measure graphics_bench NoiseFullScreen      20  "noise 320x240 step 2 (credits closing page, full size)"
+measure graphics_bench FramePatternBorder   50  "framePattern (0,0,320,240) width 5"
+measure graphics_bench FontScoreLine        50  "score line 'Helixirs:3 Mult: 1X Score:0' in 7 pieces, DejaVuSans 16"
+measure graphics_bench BlitFullScreen/1     50  "320x240 picture, converted to the screen format"
+measure graphics_bench BlitFullScreen/0     20  "320x240 picture, unconverted (24 bits)"
+measure graphics_bench BlitKeyedSprites/1   50  "60 colour-keyed 16x16 blits, converted"
+measure graphics_bench BlitKeyedSprites/0   50  "60 colour-keyed 16x16 blits, unconverted"

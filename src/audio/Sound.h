@@ -1,0 +1,30 @@
+#pragma once
+#include <SDL_mixer.h>
+#include <string>
+
+// One sound effect (a WAV sample) played on a mixer channel. The first play takes the first free
+// channel; later plays use that same channel again. A sound that is still sounding is not
+// restarted. Owns its sample: not copyable; moving hands it over.
+class Sound
+{
+  public:
+    Mix_Chunk* chunk = nullptr;
+    int channel = -1; // where the sound last started; -1 before the first successful play
+    int loops = 0;    // always 0: a sound plays once
+
+    Sound() = default;
+    ~Sound();
+    Sound(const Sound&) = delete;
+    Sound& operator=(const Sound&) = delete;
+    Sound(Sound&& other) noexcept;
+    Sound& operator=(Sound&& other) noexcept;
+
+    // Loads a sample, freeing one loaded before; the sound has no channel afterwards.
+    bool load(const std::string& path);
+    void play();
+    void pause();
+    void stop();
+    bool isPlaying() const;
+    bool isPaused() const;
+    void free();
+};

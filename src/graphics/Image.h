@@ -1,0 +1,63 @@
+#pragma once
+#include "graphics/Colour.h"
+
+#include <SDL.h>
+#include <string>
+#include <vector>
+
+// One or more pictures (frames) loaded from files, drawn onto another surface. Magenta
+// (255, 0, 255) is transparent in every loaded frame. An image owns its surfaces: it cannot be
+// copied, and moving it hands the surfaces over, so a surface is never freed twice. Assigning a
+// fresh Image() to a member frees whatever that member held.
+class Image
+{
+  public:
+    bool convertOnDraw = false; // convert each frame to the destination's format at its first draw
+    int x = 0;                  // a position kept for the owner; draw() takes its own
+    int y = 0;
+    int alpha = 255;                  // only the low 8 bits reach SDL; exactly 0 draws nothing
+    std::vector<SDL_Surface*> frames; // in load order; null where a file failed to load
+    std::vector<bool> converted;      // one flag per frame
+
+    Image() = default;
+    ~Image();
+    Image(const Image&) = delete;
+    Image& operator=(const Image&) = delete;
+    Image(Image&& other) noexcept;
+    Image& operator=(Image&& other) noexcept;
+
+    // Adds one frame read from the file. A file that cannot be read still takes its frame
+    // number (the frame draws nothing), so later frames keep their numbers.
+    bool load(const std::string& path);
+    // Draws frame number `frame` with its top-left corner at (x, y); positions are SDL's 16-bit
+    // rectangle coordinates and SDL clips what lies outside the destination.
+    void draw(int frame, SDL_Surface* destination, int x, int y);
+    void drawFirst(SDL_Surface* destination, int x, int y);
+    // Frees every frame; the next load is frame 0 again. Settings stay.
+    void free();
+
+    int frameCount() const;
+    int width() const;  // of frame 0
+    int height() const; // of frame 0
+
+    void setAlpha(int value) { alpha = value; }
+    int getAlpha() const { return alpha; }
+    void setX(int value) { x = value; }
+    int getX() const { return x; }
+    void setY(int value) { y = value; }
+    int getY() const { return y; }
+
+    // Pixel access to any surface. Lock around a series of putPixel calls; lock and unlock only
+    // act when SDL requires locking for the surface (a pixel offset, or a hardware, asynchronous
+    // or run-length encoded surface).
+    static void lock(SDL_Surface* surface);
+    static void unlock(SDL_Surface* surface);
+    // Writes the colour's red, green and blue (low 8 bits each), mapped to the surface's format.
+    // Points outside the surface are ignored.
+    static void putPixel(SDL_Surface* surface, int x, int y, const Colour& colour);
+    // Writes an already mapped pixel value: its low bytes, as many as the surface has per pixel.
+    static void putPixelValue(SDL_Surface* surface, int x, int y, Uint32 pixel);
+
+  private:
+    void takeFrom(Image& other) noexcept;
+};

@@ -1,0 +1,173 @@
+#include "graphics/ScreenEffect.h"
+
+#include "graphics/Image.h"
+#include "graphics/PixelAccess.h"
+#include "graphics/PixelMapper.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
+ScreenEffect::~ScreenEffect()
+{
+    SDL_FreeSurface(snapshot);
+}
+
+ScreenEffect::ScreenEffect(ScreenEffect&& other) noexcept
+    : random(other.random), snapshot(std::exchange(other.snapshot, nullptr))
+{
+}
+
+ScreenEffect& ScreenEffect::operator=(ScreenEffect&& other) noexcept
+{
+    if (this != &other) {
+        SDL_FreeSurface(snapshot);
+        random = other.random;
+        snapshot = std::exchange(other.snapshot, nullptr);
+    }
+    return *this;
+}
+
+void ScreenEffect::capture(SDL_Surface* screen)
+{
+    SDL_FreeSurface(snapshot);
+    snapshot = SDL_CreateRGBSurface(0, screen->w, screen->h, screen->format->BitsPerPixel, 0, 0, 0, 0);
+    if (snapshot) {
+        SDL_BlitSurface(screen, nullptr, snapshot, nullptr);
+    }
+}
+
+void ScreenEffect::setAlpha(int alpha)
+{
+    if (snapshot) {
+        SDL_SetAlpha(snapshot, SDL_SRCALPHA, static_cast<Uint8>(alpha));
+    }
+}
+
+void ScreenEffect::draw(SDL_Surface* screen)
+{
+    if (!snapshot) {
+        return;
+    }
+    SDL_Rect source = {screen->clip_rect.x, screen->clip_rect.y, static_cast<Uint16>(screen->w),
+                       static_cast<Uint16>(screen->h)};
+    SDL_Rect target = source;
+    SDL_BlitSurface(snapshot, &source, screen, &target);
+}
+
+void ScreenEffect::noise(SDL_Surface* screen, int x0, int y0, int x1, int y1, int step)
+{
+    // A step of 0 would never leave the loop.
+    if (step == 0) {
+        return;
+    }
+    Image::lock(screen);
+    random.setRange(0, 4);
+
+    // The five grey levels, mapped once per call rather than once per pixel.
+    const PixelMapper mapper(screen->format);
+    const Uint32 levels[5] = {mapper.map(0, 0, 0), mapper.map(64, 64, 64), mapper.map(128, 128, 128),
+                              mapper.map(196, 196, 196), mapper.map(255, 255, 255)};
+
+    const unsigned ustep = static_cast<unsigned>(step);
+    const unsigned xEnd = static_cast<unsigned>(x1);
+    const unsigned yEnd = static_cast<unsigned>(y1);
+    const unsigned width = static_cast<unsigned>(screen->w);
+    const unsigned height = static_cast<unsigned>(screen->h);
+    Uint8* const pixels = static_cast<Uint8*>(screen->pixels);
+    const unsigned pitch = screen->pitch;
+    // Captured by value: the loop keeps them in registers across the calls to rand().
+    PixelAccess::withBytesPerPixel(screen, [=](auto depth) {
+        constexpr unsigned bpp = decltype(depth)::value;
+        for (unsigned x = static_cast<unsigned>(x0); x < xEnd; x += ustep) {
+            // One draw from `random` (range 0..4, so rand() modulo 5) per grid point, also for
+            // points outside the surface, which are not written.
+            if (x >= width) {
+                for (unsigned y = static_cast<unsigned>(y0); y < yEnd; y += ustep) {
+                    std::rand();
+                }
+                continue;
+            }
+            Uint8* const column = pixels + x * bpp;
+            for (unsigned y = static_cast<unsigned>(y0); y < yEnd; y += ustep) {
+                const Uint32 value = levels[static_cast<unsigned>(std::rand()) % 5u];
+                if (y < height) {
+                    PixelAccess::store<bpp>(column + y * pitch, value);
+                }
+            }
+        }
+    });
+    Image::unlock(screen);
+}
+
+void ScreenEffect::framePattern(SDL_Surface* screen, int x0, int y0, int x1, int y1, int width,
+                                Colour& colour)
+{
+    Image::lock(screen);
+    const PixelMapper mapper(screen->format);
+
+    // All positions are compared as unsigned 32-bit values. A pixel belongs to the frame when
+    //   y <= top, or y >= bottom, or x <= left, or x >= right.
+    const unsigned ux0 = static_cast<unsigned>(x0);
+    const unsigned uy0 = static_cast<unsigned>(y0);
+    const unsigned ux1 = static_cast<unsigned>(x1);
+    const unsigned uy1 = static_cast<unsigned>(y1);
+    const unsigned uwidth = static_cast<unsigned>(width);
+    const unsigned top = uy0 + uwidth;
+    const unsigned bottom = uy0 + uy1 - uwidth;
+    const unsigned left = ux0 + uwidth;
+    const unsigned right = ux0 + ux1 - uwidth;
+
+    // The colour walk in unsigned arithmetic: the same bits as int arithmetic, without overflow.
+    unsigned r = static_cast<unsigned>(colour.r);
+    unsigned g = static_cast<unsigned>(colour.g);
+    unsigned b = static_cast<unsigned>(colour.b);
+    bool wrote = false;
+
+    const unsigned surfaceWidth = static_cast<unsigned>(screen->w);
+    const unsigned surfaceHeight = static_cast<unsigned>(screen->h);
+    Uint8* const pixels = static_cast<Uint8*>(screen->pixels);
+    const unsigned pitch = screen->pitch;
+    PixelAccess::withBytesPerPixel(screen, [&](auto depth) {
+        constexpr unsigned bpp = decltype(depth)::value;
+        // Frame pixels y = yFrom .. yTo - 1 of column x, top to bottom: change the colour, then
+        // write it (points outside the surface change the colour but are not written).
+        auto writeColumn = [&](unsigned x, unsigned yFrom, unsigned yTo) {
+            if (yFrom < yTo) {
+                wrote = true;
+            }
+            const bool columnInside = x < surfaceWidth;
+            for (unsigned y = yFrom; y < yTo; ++y) {
+                const unsigned d = y - x;
+                const unsigned oldR = r;
+                r += d;
+                const unsigned oldG = g;
+                g += d;
+                b = oldR + b - oldG;
+                if (columnInside && y < surfaceHeight) {
+                    PixelAccess::store<bpp>(
+                        pixels + y * pitch + x * bpp,
+                        mapper.map(static_cast<Uint8>(r), static_cast<Uint8>(g), static_cast<Uint8>(b)));
+                }
+            }
+        };
+        for (unsigned x = ux0; x < ux1 && uy0 < uy1; ++x) {
+            if (x <= left || x >= right) {
+                writeColumn(x, uy0, uy1);
+                continue;
+            }
+            // Only the top and bottom bands of this column, in the order a scan of every pixel
+            // would visit them; the pixels between are skipped without cost.
+            unsigned next = uy0;
+            if (uy0 <= top) {
+                next = std::min(top, uy1 - 1) + 1; // cannot wrap: uy1 - 1 < UINT_MAX
+                writeColumn(x, uy0, next);
+            }
+            writeColumn(x, std::max(next, bottom), uy1);
+        }
+    });
+    if (wrote) {
+        colour = Colour(static_cast<int>(r), static_cast<int>(g), static_cast<int>(b), 255);
+    }
+    Image::unlock(screen);
+}
