@@ -1,9 +1,12 @@
 #include "engine/StateFactory.h"
 
+#include "screens/StateTitle.h"
+
 std::unique_ptr<BaseState> createState(int id)
 {
     switch (id) {
     case STATE_TITLE:
+        return std::make_unique<StateTitle>();
     case STATE_MAIN:
     case STATE_CREDITS:
     case STATE_GAMEOVER:

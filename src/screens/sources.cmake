@@ -1,1 +1,3 @@
-# Sources of this directory: HELIXIR_CORE_SOURCES (no SDL) and HELIXIR_GAME_SOURCES.
+list(APPEND HELIXIR_GAME_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/StateTitle.cpp
+)

@@ -1,0 +1,198 @@
+#include "screens/StateTitle.h"
+#include "support/GameHarness.h"
+
+#include <gtest/gtest.h>
+
+using testsupport::GameHarness;
+using testsupport::pushKey;
+
+namespace {
+
+// Keys of the game's buttons on a desktop keyboard.
+constexpr SDLKey kUp = SDLK_UP;
+constexpr SDLKey kDown = SDLK_DOWN;
+constexpr SDLKey kConfirm = SDLK_RETURN; // b
+constexpr SDLKey kBack = SDLK_BACKSPACE; // x
+constexpr SDLKey kStart = SDLK_ESCAPE;
+
+class TitleTest : public ::testing::Test {
+protected:
+    GameHarness game;
+
+    // The first call of the frame function replaces the plain state by the title.
+    StateTitle* enterTitle()
+    {
+        game.step();
+        StateTitle* title = game.stateAs<StateTitle>();
+        EXPECT_NE(nullptr, title);
+        return title;
+    }
+};
+
+TEST_F(TitleTest, StartsWithTheSplashForFiveSecondsThenTheMenu)
+{
+    StateTitle* title = enterTitle();
+    ASSERT_NE(nullptr, title);
+    EXPECT_TRUE(title->showSplash);
+    EXPECT_EQ(2u, title->params.size());
+    const std::uint64_t delayedBefore = game.clock.delayed;
+    game.runFrames(1);
+    EXPECT_FALSE(title->showSplash);
+    EXPECT_GE(game.clock.delayed - delayedBefore, 5000u);
+    EXPECT_EQ(StateTitle::MODE_MAIN_MENU, title->mode);
+    EXPECT_EQ(80, title->arrow.position.y);
+    EXPECT_EQ(5u, title->menu.items.size());
+}
+
+TEST_F(TitleTest, ArrowWrapsInTheMainMenu)
+{
+    StateTitle* title = enterTitle();
+    game.runFrames(1);
+    game.tap(kUp);
+    EXPECT_EQ(200, title->arrow.position.y); // "Start" -> "Quit"
+    game.tap(kDown);
+    EXPECT_EQ(80, title->arrow.position.y); // "Quit" -> "Start"
+    game.tap(kDown);
+    game.tap(kDown);
+    EXPECT_EQ(140, title->arrow.position.y);
+}
+
+TEST_F(TitleTest, HoldingDownMovesOneLine)
+{
+    StateTitle* title = enterTitle();
+    game.runFrames(1);
+    pushKey(kDown, true);
+    game.runFrames(5);
+    EXPECT_EQ(110, title->arrow.position.y);
+    pushKey(kDown, false);
+    game.runFrames(1);
+    EXPECT_EQ(110, title->arrow.position.y);
+}
+
+TEST_F(TitleTest, UpAndConfirmInOneFrameMoveTheArrowOnly)
+{
+    StateTitle* title = enterTitle();
+    game.runFrames(1);
+    pushKey(kUp, true);
+    pushKey(kConfirm, true);
+    game.runFrames(3);
+    EXPECT_EQ(200, title->arrow.position.y);
+    EXPECT_EQ(StateTitle::MODE_MAIN_MENU, title->mode);
+    EXPECT_FALSE(title->quit);
+}
+
+TEST_F(TitleTest, StartThenSpeedReachesTheGameWithCharacterOneAndNoDemo)
+{
+    StateTitle* title = enterTitle();
+    game.runFrames(1);
+    game.tap(kConfirm); // "Start"
+    game.runFrames(1);
+    EXPECT_EQ(StateTitle::MODE_SELECTION, title->mode);
+    ASSERT_EQ(5u, title->menu.items.size());
+    EXPECT_EQ("Choose Your Helixir", title->menu.items[0].text);
+    EXPECT_EQ(80, title->arrow.position.y); // on "Strength"
+    game.tap(kDown);                        // "Speed"
+    pushKey(kConfirm, true);
+    ASSERT_TRUE(game.runUntilStateChanges(10));
+    ASSERT_EQ(2u, game.game->state->params.size());
+    EXPECT_EQ(1, game.game->state->params[0].intValue);
+    EXPECT_EQ(0, game.game->state->params[1].intValue);
+}
+
+TEST_F(TitleTest, SelectionArrowWrapsOverFourLinesAndBackReturns)
+{
+    StateTitle* title = enterTitle();
+    game.runFrames(1);
+    game.tap(kConfirm);
+    game.runFrames(1);
+    game.tap(kUp);
+    EXPECT_EQ(170, title->arrow.position.y); // "Strength" -> "Back"
+    game.tap(kDown);
+    EXPECT_EQ(80, title->arrow.position.y);
+    game.tap(kUp);
+    pushKey(kConfirm, true); // "Back", held
+    game.runFrames(3);
+    EXPECT_EQ(StateTitle::MODE_MAIN_MENU, title->mode);
+    EXPECT_EQ(80, title->arrow.position.y);
+    EXPECT_EQ("Start", title->menu.items[0].text);
+    EXPECT_EQ(StateTitle::MODE_MAIN_MENU, title->mode); // the held press did not reopen it
+}
+
+TEST_F(TitleTest, StartOnQuitOpensSelectionWithTheArrowBelowItsLines)
+{
+    StateTitle* title = enterTitle();
+    game.runFrames(1);
+    game.tap(kUp); // "Quit"
+    game.tap(kStart);
+    game.runFrames(1);
+    EXPECT_EQ(StateTitle::MODE_SELECTION, title->mode);
+    EXPECT_EQ(200, title->arrow.position.y);
+    game.tap(kUp);
+    game.tap(kDown);
+    game.tap(kConfirm);
+    EXPECT_EQ(200, title->arrow.position.y);
+    EXPECT_FALSE(title->change);
+    game.tap(kBack);
+    EXPECT_EQ(StateTitle::MODE_MAIN_MENU, title->mode);
+    EXPECT_EQ(80, title->arrow.position.y);
+}
+
+TEST_F(TitleTest, MenuChoicesLeadToTheirStates)
+{
+    struct Case {
+        int downs;
+        int next;
+        size_t params;
+        bool quits;
+    };
+    for (const Case c : {Case{1, STATE_MAIN, 2, false}, Case{2, STATE_GAMEOVER, 1, false},
+                         Case{3, STATE_CREDITS, 2, false}, Case{4, STATE_NONE, 2, true}}) {
+        GameHarness g;
+        g.step();
+        auto* title = g.stateAs<StateTitle>();
+        ASSERT_NE(nullptr, title);
+        g.runFrames(1);
+        for (int i = 0; i < c.downs; ++i) g.tap(kDown);
+        g.tap(kConfirm);
+        EXPECT_EQ(c.next, title->next) << c.downs;
+        EXPECT_EQ(c.quits, title->quit) << c.downs;
+        EXPECT_EQ(!c.quits, title->change) << c.downs;
+        EXPECT_EQ(c.params, title->params.size()) << c.downs;
+        if (c.next == STATE_MAIN) {
+            EXPECT_EQ(3, title->params[0].intValue);
+            EXPECT_EQ(1, title->params[1].intValue);
+        }
+    }
+}
+
+TEST_F(TitleTest, EveryVisitShowsTheSplashAgain)
+{
+    StateTitle* title = enterTitle();
+    game.runFrames(1);
+    title->next = STATE_TITLE;
+    title->change = true;
+    game.step();
+    StateTitle* again = game.stateAs<StateTitle>();
+    ASSERT_NE(nullptr, again);
+    EXPECT_TRUE(again->showSplash);
+    const std::uint64_t before = game.clock.delayed;
+    game.runFrames(1);
+    EXPECT_GE(game.clock.delayed - before, 5000u);
+}
+
+TEST_F(TitleTest, DrawsTheTitlePictureMenuAndArrow)
+{
+    enterTitle();
+    game.runFrames(2);
+    // The menu's white text lies on the dark title picture at x 50, y 80.
+    int white = 0;
+    for (int y = 80; y < 105; ++y) {
+        for (int x = 50; x < 110; ++x) {
+            const SDL_Color c = testsupport::pixelAt(game.screen(), x, y);
+            white += (c.r > 240 && c.g > 240 && c.b > 240);
+        }
+    }
+    EXPECT_GT(white, 40);
+}
+
+} // namespace
