@@ -2,6 +2,12 @@
 
 #include "game/Distance.h"
 
+#include <type_traits>
+
+// Creatures live by value in a vector that grows and closes gaps; they must move, not copy.
+static_assert(std::is_nothrow_move_constructible<Creature>::value, "Creature must move cheaply");
+static_assert(std::is_nothrow_move_assignable<Creature>::value, "Creature must move cheaply");
+
 namespace
 {
 // Squeezes a velocity component of size 1 up to the creature's speed; larger or zero ones were
