@@ -195,4 +195,23 @@ TEST_F(PlayfieldTest, OffspringLongEnoughDividesInTheSamePass)
     EXPECT_EQ(5u, field.creatures[2].segments.size());
 }
 
+TEST_F(PlayfieldTest, OffspringStartingOffTheScreenWrapsAtItsFirstMove)
+{
+    // The tail stands at (112, 50) after the split, 7 segments are kept, the velocity is (-6, 0):
+    // the offspring starts 42 pixels behind the tail, beyond the right edge once shifted there.
+    add(row(Point(10, 10), TYPE_SPEED, 1));
+    add(divider(13, {TYPE_STRENGTH}, Point(-6, 0)));
+    for (Segment& s : field.creatures[1].segments) {
+        s.position.x += 200;
+    }
+    field.divisionPass();
+    ASSERT_EQ(3u, field.creatures.size());
+    Creature& child = field.creatures[2];
+    EXPECT_EQ(Point(312 + 42, 50), child.segments[0].position);
+    EXPECT_EQ(Point(6, 1), child.velocity);
+    child.move();
+    EXPECT_EQ(Point(6, 51), child.segments[0].position);
+    EXPECT_EQ(Point(312 + 42, 50), child.segments[1].position) << "the starting place travels down the chain";
+}
+
 } // namespace
