@@ -1,1 +1,8 @@
 # Sources of this directory: HELIXIR_CORE_SOURCES (no SDL) and HELIXIR_GAME_SOURCES.
+list(APPEND HELIXIR_CORE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/Segment.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Steering.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Creature.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Score.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Playfield.cpp
+)
