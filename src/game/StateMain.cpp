@@ -95,7 +95,7 @@ void StateMain::enter()
     loadAnimation(mutationSprite, "mutation/", 4, 2, false);
     mutationSprite.position = Point(100, 0);
 
-    playfield.startGame(params);
+    playfield.startGame();
     if (!isDemo() && !playfield.creatures.empty()) {
         playerMarker.position = playfield.creatures[0].segments[0].position - Point(4, 4);
     }
@@ -112,21 +112,23 @@ void StateMain::enter()
 
 void StateMain::playEvents()
 {
+    // A sound already sounding is never restarted, so one play per kind of event and frame is
+    // what the player hears however many happened.
     PlayfieldEvents& e = playfield.events;
-    if (e.pickupsEaten > 0 || e.bites > 0) {
+    if (e.eatSounds() > 0) {
         eatSound.play();
     }
     if (e.divisions > 0) {
         divideSound.play();
     }
-    if (e.plague || e.mutation) {
+    if (e.plagues > 0 || e.mutations > 0) {
         plagueSound.play();
     }
     if (e.gameOver) {
         next = STATE_GAMEOVER;
         change = true;
     }
-    e = PlayfieldEvents();
+    e.clear();
 }
 
 void StateMain::update()
