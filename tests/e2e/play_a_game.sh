@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# A player's first minute, in a real window under Xvfb with real key presses: the splash and the
+# title, "Start", the character selection, a game steered with the arrow keys, the pause menu,
+# and "Quit Game", which must end the program with status 0. Screenshots stay in $shots.
+set -u
+binary=$1
+data=$2
+shots=${3:-$PWD/screenshots}
+here=$(cd "$(dirname "$0")" && pwd)
+launcher="$here/../../tools/launch.sh"
+work=$(mktemp -d)
+home="$work/home"
+mkdir -p "$shots" "$home"
+source "$here/xvfb_common.sh"
+cleanup() {
+  [ -n "${game_pid:-}" ] && kill -KILL "$game_pid" 2>/dev/null
+  [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+x_start || exit 1
+start_game || exit 1
+sleep 1
+shot splash
+sleep 5.5 # the splash stays 5 s
+shot title
+[ "$(count_colour title 50 80 80 25 255 255 255 8%)" -gt 40 ] || fail "title: no white menu text at (50, 80)"
+
+press Return # "Start"
+sleep 0.3
+shot selection
+[ "$(count_colour selection 50 80 100 25 255 0 0 10%)" -gt 40 ] || fail "selection: no red \"Strength\" line"
+[ "$(count_colour selection 50 110 80 25 0 0 255 10%)" -gt 40 ] || fail "selection: no blue \"Speed\" line"
+
+press Down
+press Return # "Speed"
+sleep 0.5
+press Right 1.0
+press Down 0.5
+sleep 0.5
+shot game
+[ "$(count_colour game 5 5 100 16 255 128 0 10%)" -gt 40 ] || fail "game: no orange score line at the top left"
+
+press Escape # pause
+sleep 0.3
+shot pause
+[ "$(count_colour pause 60 180 180 5 0 0 0 2%)" -gt 800 ] || fail "pause: no black panel"
+[ "$(count_colour pause 90 95 100 25 255 255 0 10%)" -gt 40 ] || fail "pause: no yellow \"Resume\""
+
+press Up # "Quit Game"
+press Return
+wait_exit 50
+rc=$?
+[ "$rc" = 0 ] || fail "the game did not end with status 0 after \"Quit Game\" (rc $rc)"
+grep -q "MMU hack failed" "$work/stdout" || fail "stdout: '$(cat "$work/stdout")'"
+
+[ "$failures" = 0 ] && echo "played a game; screenshots in $shots"
+exit "$failures"

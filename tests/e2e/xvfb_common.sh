@@ -1,0 +1,75 @@
+# Shared pieces of the real-window tests: a private X server, the game started in its own
+# working directory, key presses sent to its focused window, and screenshots of that window.
+# Sourced by the test scripts; they set $binary, $data and $shots before calling start_game.
+
+x_start() {
+  local n
+  for n in $(seq 90 140); do
+    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
+      Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+      xvfb_pid=$!
+      export DISPLAY=":$n"
+      for _ in $(seq 50); do
+        xdpyinfo >/dev/null 2>&1 && return 0
+        sleep 0.1
+      done
+      kill "$xvfb_pid" 2>/dev/null
+    fi
+  done
+  echo "could not start Xvfb" >&2
+  return 1
+}
+
+# start_game [options]: runs the game in $home (its XDG_DATA_HOME) and finds its window.
+start_game() {
+  XDG_DATA_HOME="$home" SDL_AUDIODRIVER=dummy "$launcher" "$binary" "$data" "$@" >"$work/stdout" 2>"$work/stderr" &
+  game_pid=$!
+  window=""
+  for _ in $(seq 100); do
+    window=$(xdotool search --pid "$game_pid" 2>/dev/null | tail -n 1)
+    [ -n "$window" ] && break
+    sleep 0.1
+  done
+  [ -n "$window" ] || { echo "no game window appeared" >&2; return 1; }
+  xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
+  xdotool windowfocus --sync "$window" >/dev/null 2>&1 || true
+}
+
+# press KEY [hold-seconds]: a real key press to the focused window.
+press() {
+  xdotool keydown "$1"
+  sleep "${2:-0.15}"
+  xdotool keyup "$1"
+  sleep 0.25
+}
+
+# shot NAME: saves the window as $shots/NAME.png, scaled back to the game's 320x240.
+shot() {
+  import -window "$window" "$work/raw.png"
+  convert "$work/raw.png" -filter point -resize 320x240! "$shots/$1.png"
+}
+
+# colour_at NAME X Y: the 8-bit "r g b" of a pixel of a saved shot, in game coordinates.
+colour_at() {
+  convert "$shots/$1.png" -format "%[fx:int(255*p{$2,$3}.r)] %[fx:int(255*p{$2,$3}.g)] %[fx:int(255*p{$2,$3}.b)]" info:
+}
+
+# count_colour NAME X0 Y0 W H R G B TOL: pixels of a region within TOL of a colour.
+count_colour() {
+  convert "$shots/$1.png" -crop "$4x$5+$2+$3" +repage -fill black -fuzz "$9" +opaque "rgb($6,$7,$8)" \
+    -fill white -opaque "rgb($6,$7,$8)" -format "%[fx:int(mean*w*h)]" info:
+}
+
+wait_exit() {
+  local i
+  for i in $(seq "${1:-50}"); do
+    kill -0 "$game_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$game_pid" 2>/dev/null; then
+    kill -KILL "$game_pid"
+    wait "$game_pid" 2>/dev/null
+    return 1
+  fi
+  wait "$game_pid"
+}
