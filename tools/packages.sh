@@ -13,6 +13,7 @@ HELIXIR_TEST_PACKAGES=(
   xvfb xdotool imagemagick x11-utils
   python3 python3-pil vorbis-tools
   fonts-dejavu-core fonts-terminus fonts-liberation2 fonts-sixtyfour
+  clang libclang-rt-14-dev
 )
 
 # Installs whichever of the named packages are missing: with apt-get as root, through sudo

@@ -86,7 +86,8 @@ TEST(SaveCrash, KilledAtEveryByteOfTheWriteLeavesTheOldTable)
 }
 
 // A child saves two tables in turn as fast as it can and is killed with SIGKILL at a random
-// moment; the file then holds one of the two tables whole.
+// moment (a save takes a few milliseconds with its flushes to the disk, so up to 20 ms covers
+// several saves); the file then holds one of the two tables whole.
 TEST(SaveCrash, KilledAtRandomMomentsLeavesAWholeTable)
 {
     int rounds = 50;
@@ -96,8 +97,9 @@ TEST(SaveCrash, KilledAtRandomMomentsLeavesAWholeTable)
     ScoreFile first = tableWith("F", 7000);
     ScoreFile second = tableWith("S", 8000);
     std::mt19937 random(20240607u);
-    std::uniform_int_distribution<int> delayUs(0, 4000);
+    std::uniform_int_distribution<int> delayUs(0, 20000);
     int counts[3] = {0, 0, 0};
+    int midSave = 0;
 
     for (int round = 0; round < rounds; ++round) {
         TempDir dir;
@@ -117,12 +119,14 @@ TEST(SaveCrash, KilledAtRandomMomentsLeavesAWholeTable)
         int status = 0;
         ASSERT_EQ(child, ::waitpid(child, &status, 0));
 
+        // A temporary file left behind shows the kill landed inside a save.
+        midSave += dir.entries().size() > 1 ? 1 : 0;
         const Found found = reload(path, first, second);
         ++counts[static_cast<int>(found)];
         EXPECT_NE(Found::Broken, found) << "round " << round;
     }
-    std::cout << "[          ] " << rounds << " kills: " << counts[0] << " first table, " << counts[1]
-              << " second table, " << counts[2] << " broken\n";
+    std::cout << "[          ] " << rounds << " kills (" << midSave << " inside a save): " << counts[0]
+              << " first table, " << counts[1] << " second table, " << counts[2] << " broken\n";
 }
 
 } // namespace
