@@ -13,6 +13,7 @@ HELIXIR_TEST_PACKAGES=(
   xvfb xdotool imagemagick x11-utils
   python3 python3-pil vorbis-tools
   fonts-dejavu-core fonts-dejavu-extra fonts-terminus
+  clang libclang-rt-14-dev valgrind
 )
 
 # Installs whichever of the named packages are missing: with apt-get as root, through sudo

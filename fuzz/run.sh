@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Builds the data-file fuzz target with clang in build-fuzz/ and runs it for a bounded time.
+#   fuzz/run.sh [seconds] [more libFuzzer options, e.g. -runs=10000000]
+# Seeds come from the shipped data files; new inputs collect in build-fuzz/corpus.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+seconds=${1:-20}
+shift || true
+build=${HELIXIR_FUZZ_BUILD:-$root/build-fuzz}
+
+if ! command -v clang++ >/dev/null 2>&1; then
+  echo "fuzz/run.sh: clang++ is missing (Debian: apt-get install clang libclang-rt-14-dev)" >&2
+  exit 1
+fi
+
+cmake -S "$root/fuzz" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j2
+
+mkdir -p "$build/corpus" "$build/seeds"
+cp "$root/data/scores.txt" "$root/data/credits.crd" "$build/seeds/"
+
+# 4096 bytes leave room for lines past the 999-byte buffer.
+"$build/fuzz_data_files" -max_total_time="$seconds" -max_len=4096 -print_final_stats=1 "$@" \
+  "$build/corpus" "$build/seeds"

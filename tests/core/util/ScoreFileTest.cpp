@@ -1,0 +1,361 @@
+#include "util/ScoreFile.h"
+
+#include "TempDir.h"
+
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace
+{
+
+using testsupport::TempDir;
+using Entry = std::pair<std::string, std::uint32_t>;
+using Table = std::vector<Entry>;
+
+Table tableOf(const ScoreFile& file)
+{
+    Table out;
+    for (std::size_t i = 0; i < ScoreFile::SCORE_COUNT; ++i) {
+        out.emplace_back(file.names[i], file.scores[i]);
+    }
+    return out;
+}
+
+void setTable(ScoreFile& file, const Table& table)
+{
+    for (std::size_t i = 0; i < ScoreFile::SCORE_COUNT; ++i) {
+        file.names[i] = table[i].first;
+        file.scores[i] = table[i].second;
+    }
+}
+
+// Writes a file whose lines decode to the given texts.
+void writeScrambled(const std::string& path, const std::vector<std::string>& texts)
+{
+    TextScrambler scrambler;
+    TextLines lines;
+    for (const std::string& text : texts) {
+        lines.append(scrambler.encode(text));
+    }
+    ASSERT_TRUE(lines.save(path));
+}
+
+const Table kDefault(ScoreFile::SCORE_COUNT, Entry("AAA", 0));
+
+TEST(ScoreFile, StartsAsTenAaaWithZero)
+{
+    EXPECT_EQ(kDefault, tableOf(ScoreFile()));
+}
+
+TEST(ScoreFile, InsertPutsTheResultBelowEqualScoresAndDropsTheLowest)
+{
+    struct Case {
+        const char* what;
+        Table before;
+        Entry added;
+        Table after;
+    };
+    const Case cases[] = {
+        {"lands at rank 4, below the existing 500",
+         {{"A", 1000},
+          {"B", 800},
+          {"C", 500},
+          {"D", 300},
+          {"AAA", 0},
+          {"AAA", 0},
+          {"AAA", 0},
+          {"AAA", 0},
+          {"AAA", 0},
+          {"AAA", 0}},
+         {"NEW", 500},
+         {{"A", 1000},
+          {"B", 800},
+          {"C", 500},
+          {"NEW", 500},
+          {"D", 300},
+          {"AAA", 0},
+          {"AAA", 0},
+          {"AAA", 0},
+          {"AAA", 0},
+          {"AAA", 0}}},
+        {"lands below all equal scores, the last drops",
+         {{"A", 90},
+          {"B", 80},
+          {"C", 50},
+          {"D", 50},
+          {"E", 50},
+          {"F", 40},
+          {"G", 30},
+          {"H", 20},
+          {"I", 10},
+          {"J", 5}},
+         {"NEW", 50},
+         {{"A", 90},
+          {"B", 80},
+          {"C", 50},
+          {"D", 50},
+          {"E", 50},
+          {"NEW", 50},
+          {"F", 40},
+          {"G", 30},
+          {"H", 20},
+          {"I", 10}}},
+        {"equal to the tenth changes nothing",
+         {{"A", 10},
+          {"B", 9},
+          {"C", 8},
+          {"D", 7},
+          {"E", 6},
+          {"F", 5},
+          {"G", 4},
+          {"H", 3},
+          {"I", 2},
+          {"J", 1}},
+         {"NEW", 1},
+         {{"A", 10},
+          {"B", 9},
+          {"C", 8},
+          {"D", 7},
+          {"E", 6},
+          {"F", 5},
+          {"G", 4},
+          {"H", 3},
+          {"I", 2},
+          {"J", 1}}},
+        {"zero into a fresh table changes nothing", kDefault, {"NEW", 0}, kDefault},
+        {"a new best goes first",
+         {{"A", 10},
+          {"B", 9},
+          {"C", 8},
+          {"D", 7},
+          {"E", 6},
+          {"F", 5},
+          {"G", 4},
+          {"H", 3},
+          {"I", 2},
+          {"J", 1}},
+         {"NEW", 11},
+         {{"NEW", 11},
+          {"A", 10},
+          {"B", 9},
+          {"C", 8},
+          {"D", 7},
+          {"E", 6},
+          {"F", 5},
+          {"G", 4},
+          {"H", 3},
+          {"I", 2}}},
+        {"scores compare unsigned",
+         {{"A", 2000000000u},
+          {"B", 9},
+          {"C", 8},
+          {"D", 7},
+          {"E", 6},
+          {"F", 5},
+          {"G", 4},
+          {"H", 3},
+          {"I", 2},
+          {"J", 1}},
+         {"NEW", 3000000000u},
+         {{"NEW", 3000000000u},
+          {"A", 2000000000u},
+          {"B", 9},
+          {"C", 8},
+          {"D", 7},
+          {"E", 6},
+          {"F", 5},
+          {"G", 4},
+          {"H", 3},
+          {"I", 2}}},
+        {"an unordered table drops the lowest of eleven",
+         {{"A", 10},
+          {"B", 30},
+          {"C", 20},
+          {"D", 5},
+          {"E", 40},
+          {"F", 1},
+          {"G", 2},
+          {"H", 3},
+          {"I", 4},
+          {"J", 6}},
+         {"NEW", 7},
+         {{"A", 10},
+          {"B", 30},
+          {"C", 20},
+          {"NEW", 7},
+          {"E", 40},
+          {"D", 5},
+          {"G", 2},
+          {"H", 3},
+          {"I", 4},
+          {"J", 6}}},
+    };
+    for (const Case& c : cases) {
+        ScoreFile file;
+        setTable(file, c.before);
+        file.insert(c.added.first, c.added.second);
+        EXPECT_EQ(c.after, tableOf(file)) << c.what;
+    }
+}
+
+TEST(ScoreFile, SavedTableLoadsBackTheSame)
+{
+    TempDir dir;
+    const Table table = {{"ZED", 4294967295u}, {"BIG", 3000000000u},
+                         {"MID", 2147483648u}, {"TOP", 2147483647u},
+                         {"ACE", 2000},        {"", 1000},
+                         {"A B", 500},         {"x", 1},
+                         {"AAA", 0},           {"AAA", 0}};
+    ScoreFile out;
+    setTable(out, table);
+    ASSERT_TRUE(out.save(dir.path("scores.txt")));
+
+    ScoreFile in;
+    ASSERT_TRUE(in.load(dir.path("scores.txt")));
+    EXPECT_EQ(table, tableOf(in));
+    EXPECT_EQ(20u, in.lines.lineCount());
+    EXPECT_EQ(std::set<std::string>{"scores.txt"}, dir.entries());
+}
+
+TEST(ScoreFile, LoadReadsNamesThenScoresAndFillsMissingLines)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines;
+        Table table;
+    };
+    std::vector<std::string> twentyFive = {"N1",  "N2", "N3", "N4", "N5", "N6", "N7", "N8", "N9",
+                                           "N10", "10", "9",  "8",  "7",  "6",  "5",  "4",  "3",
+                                           "2",   "1",  "X1", "X2", "X3", "X4", "X5"};
+    const Case cases[] = {
+        {"only the ten names: scores 0",
+         {"N1", "N2", "N3", "N4", "N5", "N6", "N7", "N8", "N9", "N10"},
+         {{"N1", 0},
+          {"N2", 0},
+          {"N3", 0},
+          {"N4", 0},
+          {"N5", 0},
+          {"N6", 0},
+          {"N7", 0},
+          {"N8", 0},
+          {"N9", 0},
+          {"N10", 0}}},
+        {"lines after the twentieth are ignored",
+         twentyFive,
+         {{"N1", 10},
+          {"N2", 9},
+          {"N3", 8},
+          {"N4", 7},
+          {"N5", 6},
+          {"N6", 5},
+          {"N7", 4},
+          {"N8", 3},
+          {"N9", 2},
+          {"N10", 1}}},
+        {"three lines: the rest empty with 0",
+         {"ACE", "BOB", "CAT"},
+         {{"ACE", 0}, {"BOB", 0}, {"CAT", 0}, {"", 0}, {"", 0}, {"", 0}, {"", 0}, {"", 0}, {"", 0}, {"", 0}}},
+        {"scores are read as far as they form a number",
+         {"A",      "B",   "C",  "D", "E",  "F",           "G",     "H",    "I",   "J",
+          " 42abc", "abc", "-5", "",  "+7", "99999999999", "12 34", "0x10", "3.9", "\t8"},
+         {{"A", 42},
+          {"B", 0},
+          {"C", 4294967291u},
+          {"D", 0},
+          {"E", 7},
+          {"F", 0},
+          {"G", 12},
+          {"H", 0},
+          {"I", 3},
+          {"J", 8}}},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        writeScrambled(dir.path("scores.txt"), c.lines);
+        ScoreFile file;
+        ASSERT_TRUE(file.load(dir.path("scores.txt"))) << c.what;
+        EXPECT_EQ(c.table, tableOf(file)) << c.what;
+    }
+}
+
+TEST(ScoreFile, MissingFileGivesTheDefaultTable)
+{
+    TempDir dir;
+    ScoreFile file;
+    file.insert("ACE", 900);
+    EXPECT_FALSE(file.load(dir.path("scores.txt")));
+    EXPECT_EQ(kDefault, tableOf(file));
+    EXPECT_TRUE(dir.entries().empty()) << "loading creates nothing";
+
+    // The first save creates the file.
+    file.insert("ACE", 900);
+    ASSERT_TRUE(file.save(dir.path("scores.txt")));
+    ScoreFile again;
+    ASSERT_TRUE(again.load(dir.path("scores.txt")));
+    EXPECT_EQ("ACE", again.names[0]);
+    EXPECT_EQ(900u, again.scores[0]);
+}
+
+TEST(ScoreFile, DamagedAndBinaryFilesLoad)
+{
+    std::string everyByte;
+    for (int b = 0; b < 256; ++b) {
+        everyByte += static_cast<char>(b);
+    }
+    std::string noise;
+    std::uint32_t x = 12345;
+    for (int i = 0; i < 20000; ++i) {
+        x = x * 1103515245u + 12345u;
+        noise += static_cast<char>(x >> 24);
+    }
+    const std::string files[] = {
+        everyByte,
+        everyByte + everyByte + everyByte,
+        noise,
+        std::string(40, '\n'),
+        std::string(40, '\0'),
+        std::string("\0\n\0\n\0\n", 6),
+        "ACE\nBOB\nCAT\n2000\n1600\n1300", // never scrambled
+        "\x80\x81\xfe\xff\n\xff\xff\xff\xff",
+    };
+    TempDir dir;
+    for (const std::string& bytes : files) {
+        testsupport::writeBytes(dir.path("scores.txt"), bytes);
+        ScoreFile file;
+        EXPECT_TRUE(file.load(dir.path("scores.txt")));
+        for (const std::string& name : file.names) {
+            EXPECT_LT(name.size(), TextLines::MAX_LINE_LENGTH);
+        }
+    }
+}
+
+TEST(ScoreFile, ALineOf5000BytesEndsTheReading)
+{
+    TempDir dir;
+    // A scrambled first name of 5000 bytes: reading keeps its first 999 bytes and stops.
+    writeScrambled(dir.path("scores.txt"), {std::string(5000, 'N'), "BOB", "CAT"});
+    ScoreFile file;
+    ASSERT_TRUE(file.load(dir.path("scores.txt")));
+    EXPECT_EQ(1u, file.lines.lineCount());
+    EXPECT_EQ(998u, file.names[0].size()) << "the 999th byte is taken as the seed byte";
+    for (std::size_t i = 1; i < ScoreFile::SCORE_COUNT; ++i) {
+        EXPECT_EQ("", file.names[i]);
+        EXPECT_EQ(0u, file.scores[i]);
+    }
+}
+
+TEST(ScoreFile, FailedSaveKeepsTheTableAndTheOldFile)
+{
+    TempDir dir;
+    ScoreFile file;
+    file.insert("ACE", 100);
+    EXPECT_FALSE(file.save(dir.path("missing/scores.txt")));
+    EXPECT_EQ("ACE", file.names[0]);
+    EXPECT_EQ(100u, file.scores[0]);
+    EXPECT_TRUE(dir.entries().empty());
+}
+
+} // namespace
