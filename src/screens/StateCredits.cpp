@@ -304,6 +304,10 @@ void StateCredits::draw(SDL_Surface* screen)
 void StateCredits::leave()
 {
     animatedAvatar.image.free();
+    // Halted first: the mixer would otherwise hold the game until a running fade-out is over.
+    if (music.track) {
+        music.stop();
+    }
     music.free();
     for (Entity& picture : pictures) {
         picture.image.free();

@@ -74,12 +74,13 @@ class GameoverTest : public ::testing::Test
     }
 };
 
-TEST_F(GameoverTest, AScoreThatDoesNotReachTheTableShowsTheTableAtOnceAndWritesNothing)
+// One game per case: games in the same process share SDL and the mixer, so they do not overlap.
+TEST(GameoverTableTest, AScoreThatDoesNotReachTheTableShowsTheTableAtOnceAndWritesNothing)
 {
-    const std::string before = fileBytes(game.dir.path + "/scores.txt");
-    ASSERT_FALSE(before.empty());
     for (const int score : {0, 99}) { // the shipped tenth score is 100
         GameHarness g;
+        const std::string before = fileBytes(g.dir.path + "/scores.txt");
+        ASSERT_FALSE(before.empty());
         g.step();
         BaseState* from = g.game->state.get();
         from->params.assign(2, StateParam());

@@ -203,8 +203,10 @@ TEST_F(EngineTest, FactoryRefusesIdsThatNameNoStateByQuitting)
 TEST_F(EngineTest, FactoryCreatesAStateForEveryScreenId)
 {
     for (int id : {STATE_TITLE, STATE_MAIN, STATE_CREDITS, STATE_GAMEOVER}) {
+        // The engine frees its screen and shuts SDL down when it goes: each round has its own.
+        testsupport::SdlVideo video;
         SnakeGame game("Helixir", 320, 240, FPS30);
-        game.screen = sdl.screen;
+        game.screen = video.screen;
         game.state = std::make_unique<BaseState>();
         game.state->next = id;
         game.switchState();
