@@ -76,3 +76,5 @@ measure graphics_bench BlitFullScreen/1     50  "320x240 picture, converted to t
 measure graphics_bench BlitFullScreen/0     20  "320x240 picture, unconverted (24 bits)"
 measure graphics_bench BlitKeyedSprites/1   50  "60 colour-keyed 16x16 blits, converted"
 measure graphics_bench BlitKeyedSprites/0   50  "60 colour-keyed 16x16 blits, unconverted"
+measure screens_bench  NameEntryFrame       20  "game-over name entry frame: 7 fireworks full, dimmed snapshot, text (no flip)"
+measure screens_bench  CreditsPageFrame     20  "credits page frame: static, frame, 2 fountains, avatar, text (no flip)"

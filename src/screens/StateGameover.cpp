@@ -179,9 +179,13 @@ void StateGameover::drawNameEntry(SDL_Surface* screen)
         background.capture(screen);
         background.setAlpha(kSnapshotAlpha);
         snapshotPending = false;
+        // Dimmed over black it looks the same in every frame: blend it once and keep the result.
+        SDL_FillRect(screen, nullptr, 0);
+        background.draw(screen);
+        dimmedBackground.capture(screen);
     }
     SDL_FillRect(screen, nullptr, 0);
-    background.draw(screen);
+    dimmedBackground.draw(screen);
     for (ParticleEmitter& emitter : fireworks) {
         emitter.draw(screen);
     }

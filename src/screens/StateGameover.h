@@ -33,6 +33,7 @@ class StateGameover final : public BaseState
     char letter;
     Random random;                          // colours and positions of the fireworks
     ScreenEffect background;                // the last game frame
+    ScreenEffect dimmedBackground;          // the same at a quarter of its brightness, over black
     std::vector<ParticleEmitter> fireworks; // FIREWORK_COUNT emitters
     MmuHack mmuHack;
 

@@ -4,6 +4,8 @@
 #include "graphics/PixelAccess.h"
 #include "graphics/PixelMapper.h"
 
+#include <algorithm>
+
 namespace
 {
 // Far beyond any alpha a game reaches; keeps the unbounded value itself from overflowing.
@@ -20,6 +22,21 @@ std::int64_t fold(std::int64_t value, std::int64_t limit)
         return -limit - (-limit - value) % 256;
     }
     return value;
+}
+
+// The game's screen format, 16 bits R5 G6 B5. A pixel spread as (p | p << 16) & kSpread565 has
+// green in bits 21..26 and red and blue in bits 11..15 and 0..4, with room between them for a
+// multiplication by a 5-bit alpha.
+constexpr Uint32 kSpread565 = 0x07E0F81F;
+
+bool isRgb565(const SDL_PixelFormat* f)
+{
+    return f->BytesPerPixel == 2 && f->Rmask == 0xF800 && f->Gmask == 0x07E0 && f->Bmask == 0x001F;
+}
+
+Uint32 spread565(Uint32 pixel)
+{
+    return (pixel | pixel << 16) & kSpread565;
 }
 } // namespace
 
@@ -110,10 +127,7 @@ void ParticleEmitter::draw(SDL_Surface* screen)
         return;
     }
     if (image) {
-        for (const Particle& particle : particles) {
-            image->position = particle.position;
-            image->draw(screen);
-        }
+        drawPictures(screen);
         return;
     }
     Image::lock(screen);
@@ -135,6 +149,104 @@ void ParticleEmitter::draw(SDL_Surface* screen)
                 mapper.map(static_cast<Uint8>(c.r), static_cast<Uint8>(c.g), static_cast<Uint8>(c.b)));
         }
     });
+    Image::unlock(screen);
+}
+
+void ParticleEmitter::drawPictures(SDL_Surface* screen)
+{
+    Image& picture = image->image;
+    if (picture.alpha == 0 || picture.frames.empty() || !picture.frames[0]) {
+        return; // as Image::draw: nothing to draw
+    }
+    SDL_Surface* frame = picture.frames[0];
+    const bool ready = picture.converted[0] || !picture.convertOnDraw;
+    if (ready && isRgb565(frame->format) && isRgb565(screen->format)) {
+        // The alpha reaches the surface as Image::draw hands it over; the surface's alpha is what
+        // shows (a picture at 255 keeps the alpha set before).
+        if (picture.alpha != 255) {
+            SDL_SetAlpha(frame, SDL_SRCALPHA, static_cast<Uint8>(picture.alpha & 0xFF));
+        }
+        const unsigned shown = (frame->flags & SDL_SRCALPHA) ? frame->format->alpha : 255u;
+        if (shown == 0) {
+            return;
+        }
+        if (shown != 255) {
+            blendPictures(frame, screen, shown);
+            return;
+        }
+    }
+    for (const Particle& particle : particles) {
+        image->position = particle.position;
+        image->draw(screen);
+    }
+}
+
+void ParticleEmitter::blendPictures(SDL_Surface* frame, SDL_Surface* screen, unsigned alpha)
+{
+    // SDL's own blit of a colour-keyed picture with a surface alpha takes its generic path, some
+    // 150 instructions a pixel, and the fireworks blit 150 pictures a frame. This blends the same
+    // way SDL blends 16-bit pictures without a key: 5 bits of the alpha, all channels at once.
+    // The picture's visible pixels are gathered once per draw, as runs of spread pixels.
+    pictureRuns.clear();
+    pictureSpread.clear();
+    Image::lock(frame);
+    // A converted picture keeps its colour key but not always the flag that says so; the game's
+    // pictures are keyed on magenta. Without a key no pixel matches.
+    const Uint32 magenta = 0xF81F;
+    const bool keyed = (frame->flags & SDL_SRCCOLORKEY) || frame->format->colorkey == magenta;
+    const Uint32 key = keyed ? frame->format->colorkey : 0x10000;
+    for (int y = 0; y < frame->h; ++y) {
+        const Uint16* row =
+            reinterpret_cast<const Uint16*>(static_cast<const Uint8*>(frame->pixels) + y * frame->pitch);
+        for (int x = 0; x < frame->w;) {
+            if (row[x] == key) {
+                ++x;
+                continue;
+            }
+            PictureRun run{y, x, 0, pictureSpread.size()};
+            for (; x < frame->w && row[x] != key; ++x) {
+                pictureSpread.push_back(spread565(row[x]));
+                ++run.length;
+            }
+            pictureRuns.push_back(run);
+        }
+    }
+    Image::unlock(frame);
+
+    const Uint32 a = alpha >> 3;
+    const SDL_Rect& clip = screen->clip_rect;
+    const int clipLeft = clip.x;
+    const int clipTop = clip.y;
+    const int clipRight = clip.x + clip.w;
+    const int clipBottom = clip.y + clip.h;
+    Image::lock(screen);
+    Uint8* const pixels = static_cast<Uint8*>(screen->pixels);
+    const int pitch = screen->pitch;
+    for (const Particle& particle : particles) {
+        // Positions reach SDL as 16-bit rectangle coordinates.
+        const int px = static_cast<Sint16>(particle.position.x);
+        const int py = static_cast<Sint16>(particle.position.y);
+        for (const PictureRun& run : pictureRuns) {
+            const int y = py + run.y;
+            if (y < clipTop || y >= clipBottom) {
+                continue;
+            }
+            const int left = px + run.x;
+            const int from = std::max(left, clipLeft);
+            const int to = std::min(left + run.length, clipRight);
+            if (from >= to) {
+                continue;
+            }
+            Uint16* target = reinterpret_cast<Uint16*>(pixels + y * pitch);
+            const Uint32* source = pictureSpread.data() + run.first + (from - left);
+            for (int x = from; x < to; ++x) {
+                const Uint32 s = *source++;
+                const Uint32 d = spread565(target[x]);
+                const Uint32 blended = (d + (((s - d) * a) >> 5)) & kSpread565;
+                target[x] = static_cast<Uint16>(blended | blended >> 16);
+            }
+        }
+    }
     Image::unlock(screen);
 }
 

@@ -67,8 +67,20 @@ class ParticleEmitter
   private:
     void start(Particle& particle);
     void movePictureAlpha(std::int64_t change);
+    void drawPictures(SDL_Surface* screen);
+    void blendPictures(SDL_Surface* frame, SDL_Surface* screen, unsigned alpha);
 
     // The picture's alpha without bounds, and the value last written to the picture.
     std::int64_t trueAlpha = 255;
     int writtenAlpha = 255;
+
+    // The visible pixels of the picture while it is blended: runs of a row, and their pixels.
+    struct PictureRun {
+        int y;
+        int x;
+        int length;
+        std::size_t first; // in pictureSpread
+    };
+    std::vector<PictureRun> pictureRuns;
+    std::vector<Uint32> pictureSpread;
 };

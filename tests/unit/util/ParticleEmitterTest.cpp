@@ -5,9 +5,11 @@
 #include "util/Clock.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
 #include <initializer_list>
+#include <iterator>
 #include <set>
 #include <type_traits>
 #include <vector>
@@ -291,6 +293,112 @@ TEST_F(ParticleEmitterTest, PictureParticlesDrawTheSharedPictureAtEachParticle)
     EXPECT_EQ(green, rawPixel(surface.get(), 13, 13));
     EXPECT_EQ(green, rawPixel(surface.get(), 200, 100));
     EXPECT_EQ(0u, rawPixel(surface.get(), 14, 14));
+}
+
+// A 16x16 ball: magenta (transparent) around it, a colour that varies over it.
+bool insideBall(int x, int y)
+{
+    const int dx = 2 * x - 15;
+    const int dy = 2 * y - 15;
+    return dx * dx + dy * dy <= 15 * 15;
+}
+
+std::string writeBall(const testmedia::TempDir& dir)
+{
+    return testmedia::writeBmp(dir.file("ball.bmp"), 16, 16, [](int x, int y) {
+        return insideBall(x, y) ? Colour(40 + 13 * x, 250 - 9 * y, 16 * ((x + y) % 16)) : Colour(255, 0, 255);
+    });
+}
+
+// A screen of noise in the game's format.
+SDL_Surface* noisyScreen(unsigned seed)
+{
+    SDL_Surface* s = testmedia::makeSurface(320, 240, 16);
+    std::srand(seed);
+    for (int y = 0; y < 240; ++y) {
+        Uint16* row = reinterpret_cast<Uint16*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < 320; ++x) {
+            row[x] = static_cast<Uint16>(std::rand());
+        }
+    }
+    return s;
+}
+
+TEST_F(ParticleEmitterTest, PicturesBlendAsSdlBlendsThemAtEveryAlpha)
+{
+    testsupport::SdlVideo video;
+    testmedia::TempDir dir;
+    const std::string file = writeBall(dir);
+    // Overlapping, clipped at every edge, and entirely outside.
+    const Point at[] = {{100, 100}, {106, 104}, {-5, -7}, {312, 230}, {-16, 50}, {150, 239}, {400, 10}};
+
+    for (const int alpha : {1, 7, 8, 64, 100, 128, 129, 200, 254, 255, 256, 300, -100}) {
+        ParticleEmitter e;
+        e.image = std::make_unique<Entity>();
+        ASSERT_TRUE(e.image->load(file));
+        e.image->image.convertOnDraw = true;
+        e.setParticleCount(static_cast<int>(std::size(at)));
+        for (std::size_t i = 0; i < std::size(at); ++i) {
+            e.particles[i].position = at[i];
+        }
+        Entity reference;
+        ASSERT_TRUE(reference.load(file));
+        reference.image.convertOnDraw = true;
+
+        SurfaceGuard background(noisyScreen(static_cast<unsigned>(alpha) + 7));
+        SurfaceGuard drawn(testmedia::copyOf(background.get()));
+        SurfaceGuard expected(testmedia::copyOf(background.get()));
+        // The first draw converts the pictures; both then draw again at the alpha under test.
+        SurfaceGuard scratch(testmedia::copyOf(background.get()));
+        e.draw(scratch.get());
+        reference.draw(scratch.get());
+        e.image->image.alpha = alpha;
+        reference.image.alpha = alpha;
+        e.draw(drawn.get());
+        for (const Point& p : at) {
+            reference.position = p;
+            reference.draw(expected.get());
+        }
+        SDL_Surface* frame = e.image->image.frames[0];
+        if (alpha != 255) {
+            EXPECT_EQ(static_cast<Uint8>(alpha & 0xFF), frame->format->alpha)
+                << "the alpha is on the surface";
+        }
+
+        int changed = 0;
+        for (int y = 0; y < 240; ++y) {
+            for (int x = 0; x < 320; ++x) {
+                const Uint32 was = rawPixel(background.get(), x, y);
+                const Uint32 sdl = rawPixel(expected.get(), x, y);
+                const Uint32 ours = rawPixel(drawn.get(), x, y);
+                // Pictures whose visible pixels cover this one.
+                int layers = 0;
+                for (const Point& p : at) {
+                    layers +=
+                        x >= p.x && x < p.x + 16 && y >= p.y && y < p.y + 16 && insideBall(x - p.x, y - p.y);
+                }
+                if (layers == 0 || (alpha & 0xFF) == 0) {
+                    ASSERT_EQ(was, ours) << "untouched at " << x << "," << y << " alpha " << alpha;
+                    ASSERT_EQ(was, sdl) << "untouched by SDL at " << x << "," << y << " alpha " << alpha;
+                    continue;
+                }
+                changed += ours != was;
+                // SDL's generic blit uses all 8 bits of the alpha, the emitter 5 as SDL's own
+                // 16-bit blend does: each picture drawn over a pixel may move each channel by a
+                // step more or less.
+                ASSERT_LE(std::abs(static_cast<int>(ours >> 11) - static_cast<int>(sdl >> 11)), layers)
+                    << "red at " << x << "," << y << " alpha " << alpha;
+                ASSERT_LE(std::abs(static_cast<int>((ours >> 5) & 63) - static_cast<int>((sdl >> 5) & 63)),
+                          2 * layers)
+                    << "green at " << x << "," << y << " alpha " << alpha;
+                ASSERT_LE(std::abs(static_cast<int>(ours & 31) - static_cast<int>(sdl & 31)), layers)
+                    << "blue at " << x << "," << y << " alpha " << alpha;
+            }
+        }
+        if ((alpha & 0xFF) >= 64) {
+            EXPECT_GT(changed, 300) << alpha;
+        }
+    }
 }
 
 TEST_F(ParticleEmitterTest, ThePicturesAlphaMovesByTheStepForEveryParticle)
