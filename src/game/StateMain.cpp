@@ -25,7 +25,7 @@ constexpr int kQuitGameY = 155;
 StateMain::StateMain() : paused(false), pauseChoice(-1)
 {
     params.resize(2);
-    std::srand(static_cast<unsigned>(Clock::current().seconds()));
+    Random::reseedFromClock();
     playfield.params = &params;
 }
 
