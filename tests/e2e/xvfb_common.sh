@@ -73,3 +73,22 @@ wait_exit() {
   fi
   wait "$game_pid"
 }
+
+# await NAME SECONDS CHECK...: takes screenshot NAME until the command CHECK succeeds (it may
+# read the shot) or SECONDS pass; a slow machine then still sees the screen it waits for.
+await() {
+  local name=$1 seconds=$2 deadline
+  shift 2
+  deadline=$((SECONDS + seconds))
+  while :; do
+    shot "$name"
+    "$@" && return 0
+    [ "$SECONDS" -ge "$deadline" ] && return 1
+    sleep 0.3
+  done
+}
+
+# has_colour NAME X0 Y0 W H R G B TOL MIN: at least MIN pixels of the region near the colour.
+has_colour() {
+  [ "$(count_colour "$1" "$2" "$3" "$4" "$5" "$6" "$7" "$8" "$9")" -ge "${10}" ]
+}
