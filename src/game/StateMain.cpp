@@ -157,6 +157,23 @@ void StateMain::update()
     updateBanners();
     playfield.divisionPass();
     playEvents();
+    restartCrowdedDemo();
+}
+
+void StateMain::restartCrowdedDemo()
+{
+    if (!isDemo()) {
+        return;
+    }
+    std::size_t segments = 0;
+    for (const Creature& creature : playfield.creatures) {
+        segments += creature.segments.size();
+    }
+    if (playfield.creatures.size() > kDemoMaxCreatures || segments > kDemoMaxSegments) {
+        playfield.startGame();
+        plagueSprite.frame = 0;
+        mutationSprite.frame = 0;
+    }
 }
 
 void StateMain::updateBanners()

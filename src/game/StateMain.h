@@ -36,6 +36,12 @@ public:
     int pauseChoice;
     MmuHack mmuHack;
 
+    // A demo left running would crowd the sea without end (the population limits only rise,
+    // and every frame costs more), so like an arcade's attract mode it starts afresh once it
+    // holds more creatures or segments than this.
+    static constexpr std::size_t kDemoMaxCreatures = 24;
+    static constexpr std::size_t kDemoMaxSegments = 400;
+
     StateMain();
     ~StateMain() override;
 
@@ -54,6 +60,7 @@ private:
     void carryOutPauseChoice();
     void steerPlayer();
     void updateBanners();
+    void restartCrowdedDemo();
     void drawSegment(SDL_Surface* screen, const Segment& segment);
     void drawScoreLine(SDL_Surface* screen);
     void drawPauseOverlay(SDL_Surface* screen);

@@ -216,3 +216,40 @@ TEST_F(GameTest, DrawsTheScoreLineInOrangeAtTheTopLeft)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GameTest, ACrowdedDemoStartsAfresh)
+{
+    StateMain* main = startDemo();
+    ASSERT_NE(nullptr, main);
+    Playfield& field = main->playfield;
+    field.plagueLimit = 1000;
+    field.mutationLimit = 1000;
+    // Still one-segment creatures, far enough apart not to bite each other.
+    for (int i = 0; field.creatures.size() <= StateMain::kDemoMaxCreatures; ++i) {
+        field.creatures.emplace_back(10 + (i % 10) * 30, 190 + (i / 10) * 20);
+    }
+    game.runFrames(1);
+    EXPECT_EQ(3u, field.creatures.size());
+    EXPECT_EQ(6u, field.plagueLimit);
+    EXPECT_EQ(0u, field.score.points);
+    EXPECT_EQ(1, main->params[1].intValue); // still the demo
+}
+
+TEST_F(GameTest, ACrowdedNormalGameIsNotRestarted)
+{
+    StateMain* main = startGame(0);
+    ASSERT_NE(nullptr, main);
+    Playfield& field = main->playfield;
+    field.plagueLimit = 1000;
+    field.mutationLimit = 1000;
+    for (int i = 0; field.creatures.size() <= StateMain::kDemoMaxCreatures; ++i) {
+        field.creatures.emplace_back(10 + (i % 10) * 30, 190 + (i / 10) * 20);
+    }
+    const std::size_t count = field.creatures.size();
+    game.runFrames(1);
+    EXPECT_EQ(count, field.creatures.size());
+}
+
+} // namespace
