@@ -117,6 +117,7 @@ void StateMain::playEvents()
     PlayfieldEvents& e = playfield.events;
     if (e.eatSounds() > 0) {
         eatSound.play();
+        quietFrames = 0;
     }
     if (e.divisions > 0) {
         divideSound.play();
@@ -157,19 +158,24 @@ void StateMain::update()
     updateBanners();
     playfield.divisionPass();
     playEvents();
-    restartCrowdedDemo();
+    if (!paused) {
+        restartDemoIfStale();
+    }
 }
 
-void StateMain::restartCrowdedDemo()
+void StateMain::restartDemoIfStale()
 {
     if (!isDemo()) {
         return;
     }
+    ++quietFrames;
     std::size_t segments = 0;
     for (const Creature& creature : playfield.creatures) {
         segments += creature.segments.size();
     }
-    if (playfield.creatures.size() > kDemoMaxCreatures || segments > kDemoMaxSegments) {
+    if (playfield.creatures.size() > kDemoMaxCreatures || segments > kDemoMaxSegments ||
+        quietFrames > kDemoMaxQuietFrames) {
+        quietFrames = 0;
         playfield.startGame();
         plagueSprite.frame = 0;
         mutationSprite.frame = 0;

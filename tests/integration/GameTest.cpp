@@ -253,3 +253,30 @@ TEST_F(GameTest, ACrowdedNormalGameIsNotRestarted)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GameTest, ADemoWhereNothingIsEatenStartsAfresh)
+{
+    StateMain* main = startDemo();
+    ASSERT_NE(nullptr, main);
+    Playfield& field = main->playfield;
+    // Two still creatures far apart and far from the food: nothing can happen.
+    field.creatures.erase(field.creatures.begin() + 2, field.creatures.end());
+    for (Creature& c : field.creatures) {
+        c.segments.resize(1);
+        c.trail.resize(1);
+        c.setType(TYPE_UNSET);
+        c.steerMode = STEER_MANUAL;
+        c.velocity = Point(0, 0);
+    }
+    field.creatures[0].segments[0].position = Point(5, 5);
+    field.creatures[1].segments[0].position = Point(300, 220);
+    field.pickup->position = Point(100, 200);
+    game.runFrames(StateMain::kDemoMaxQuietFrames - 5);
+    EXPECT_EQ(2u, field.creatures.size());
+    game.runFrames(10);
+    EXPECT_EQ(3u, field.creatures.size());
+}
+
+} // namespace
