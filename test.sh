@@ -32,6 +32,7 @@ cmake --build build-asan -j"$jobs"
 # The window and asset-generator tests run the same binary and data as step 1.
 ctest --test-dir build-asan --output-on-failure -j"$jobs" -LE 'e2e|assets' -E 'assets_match_generator'
 build-asan/tests/soak/game_soak 100000 20000
+build-asan/tests/soak/state_cycles 1000
 
 step "the handheld's ARM: SDL-free core and its tests under qemu-arm"
 cmake -S . -B build-arm -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHELIXIR_WERROR=ON -DHELIXIR_CORE_ONLY=ON \
