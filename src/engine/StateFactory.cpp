@@ -1,6 +1,8 @@
 #include "engine/StateFactory.h"
 
 #include "game/StateMain.h"
+#include "screens/StateCredits.h"
+#include "screens/StateGameover.h"
 #include "screens/StateTitle.h"
 
 std::unique_ptr<BaseState> createState(int id)
@@ -11,9 +13,9 @@ std::unique_ptr<BaseState> createState(int id)
     case STATE_MAIN:
         return std::make_unique<StateMain>();
     case STATE_CREDITS:
+        return std::make_unique<StateCredits>();
     case STATE_GAMEOVER:
-        // The screens are not built yet: the plain state stands in for them.
-        return std::make_unique<BaseState>();
+        return std::make_unique<StateGameover>();
     default:
         return nullptr;
     }

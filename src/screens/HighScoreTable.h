@@ -1,0 +1,33 @@
+#pragma once
+#include "graphics/Font.h"
+#include "util/ScoreFile.h"
+
+#include <SDL.h>
+#include <string>
+
+// The high-score table of the game-over screen: the score file's ten entries (a Converter, as the
+// score file is) and the text writer that draws them.
+//
+// A missing file is a first run: the table starts from its defaults and the file is created at
+// the first save. A file that cannot be read or written is reported on standard error and the
+// game goes on with the table in memory; a file that could not be read is never overwritten, so
+// the scores stored in it are not lost.
+class HighScoreTable : public ScoreFile
+{
+  public:
+    Font font; // "font/bip.ttf" at 10 points, white, moving on after each piece
+
+    HighScoreTable();
+
+    // Replaces the table from the file; the defaults when it is missing or cannot be read.
+    bool load(const std::string& path);
+    // Writes the table; on failure prints "Error saving file <path>" and keeps the table.
+    bool save(const std::string& path);
+
+    // "Hi Scores", then one line per rank: "#", the rank, the name and the score, from (120, 5).
+    // Does not clear the screen.
+    void draw(SDL_Surface* screen);
+
+  private:
+    std::string unreadablePath; // a file that exists but could not be read
+};

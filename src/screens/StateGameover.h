@@ -1,0 +1,52 @@
+#pragma once
+#include "audio/Music.h"
+#include "audio/Sound.h"
+#include "engine/BaseState.h"
+#include "engine/MmuHack.h"
+#include "graphics/Font.h"
+#include "graphics/ScreenEffect.h"
+#include "screens/HighScoreTable.h"
+#include "util/ParticleEmitter.h"
+#include "util/Random.h"
+
+#include <string>
+#include <vector>
+
+// After a game, and the "Hi Scores" screen of the title. A final score that reaches the table
+// (params[1].intValue) opens the name entry: letters picked with up and down, added with b and
+// taken back with x, over the dimmed last game frame with fireworks; the fourth letter stores the
+// first three with the score in "scores.txt". Otherwise, and afterwards, the table is shown
+// until b or start returns to the title.
+class StateGameover final : public BaseState
+{
+  public:
+    static constexpr int FIREWORK_COUNT = 7;
+
+    Sound blurp;  // a letter added
+    Sound plague; // a letter taken back
+    Music music;  // of the name entry
+    HighScoreTable table;
+    Font entryFont;
+    bool entering;
+    bool snapshotPending;
+    std::string name;
+    char letter;
+    Random random;                          // colours and positions of the fireworks
+    ScreenEffect background;                // the last game frame
+    std::vector<ParticleEmitter> fireworks; // FIREWORK_COUNT emitters
+    MmuHack mmuHack;
+
+    StateGameover();
+    ~StateGameover() override;
+
+    void draw(SDL_Surface* screen) override;
+    void update() override;
+    void handleInput() override;
+    void enter() override;
+    void leave() override;
+
+  private:
+    int finalScore() const;
+    Colour randomColour();
+    void drawNameEntry(SDL_Surface* screen);
+};

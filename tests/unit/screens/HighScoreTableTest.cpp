@@ -1,0 +1,207 @@
+#include "screens/HighScoreTable.h"
+
+#include "support/SdlEnvironment.h"
+#include "unit/graphics/MediaFixtures.h"
+#include "util/ScoreFile.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <vector>
+
+using testmedia::rawPixel;
+using testmedia::SurfaceGuard;
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+// A working directory with the shipped fonts and no score file; the font engine and a screen.
+class HighScoreTableTest : public ::testing::Test
+{
+  protected:
+    HighScoreTableTest()
+    {
+        fs::create_symlink(fs::path(HELIXIR_DATA_DIR) / "font", fs::path(dir.path) / "font");
+        previous = fs::current_path();
+        fs::current_path(dir.path);
+    }
+    ~HighScoreTableTest() override { fs::current_path(previous); }
+
+    testsupport::SdlVideo video;
+    testmedia::TempDir dir;
+    fs::path previous;
+    testmedia::TtfSession ttf;
+};
+
+// Rows of a surface that hold at least one lit pixel, grouped into bands of adjacent rows.
+struct Band {
+    int top;
+    int bottom; // inclusive
+    int left;
+    int right; // inclusive
+};
+
+std::vector<Band> litBands(SDL_Surface* s)
+{
+    std::vector<Band> bands;
+    bool inBand = false;
+    for (int y = 0; y < s->h; ++y) {
+        int left = -1;
+        int right = -1;
+        for (int x = 0; x < s->w; ++x) {
+            if (rawPixel(s, x, y) != 0) {
+                if (left < 0) {
+                    left = x;
+                }
+                right = x;
+            }
+        }
+        if (left < 0) {
+            inBand = false;
+            continue;
+        }
+        if (!inBand) {
+            bands.push_back(Band{y, y, left, right});
+            inBand = true;
+        } else {
+            Band& b = bands.back();
+            b.bottom = y;
+            b.left = std::min(b.left, left);
+            b.right = std::max(b.right, right);
+        }
+    }
+    return bands;
+}
+
+SDL_Surface* blackScreen()
+{
+    SDL_Surface* s = testmedia::makeSurface(320, 240, 16);
+    SDL_FillRect(s, nullptr, 0);
+    return s;
+}
+
+TEST_F(HighScoreTableTest, DrawsTheTitleAndTenRankLinesInWhiteFromX120)
+{
+    HighScoreTable table;
+    ASSERT_NE(nullptr, table.font.font);
+    SurfaceGuard screen(blackScreen());
+    table.draw(screen.get());
+
+    const std::vector<Band> bands = litBands(screen.get());
+    ASSERT_EQ(11u, bands.size()); // "Hi Scores", a blank line, ranks 1 to 10
+    EXPECT_GE(bands[0].top, 5);
+    EXPECT_LT(bands[0].top, 10);
+    const int lineHeight = table.font.lastHeight;
+    ASSERT_GT(lineHeight, 0);
+    // The blank line: rank 1 starts two lines below the title.
+    EXPECT_GE(bands[1].top - bands[0].top, 2 * lineHeight - 2);
+    for (const Band& b : bands) {
+        EXPECT_GE(b.left, 120);
+        EXPECT_LT(b.left, 124);
+    }
+    const Uint32 white = SDL_MapRGB(screen.get()->format, 255, 255, 255);
+    for (int y = 0; y < 240; ++y) {
+        for (int x = 0; x < 320; ++x) {
+            const Uint32 v = rawPixel(screen.get(), x, y);
+            ASSERT_TRUE(v == 0 || v == white) << x << "," << y;
+        }
+    }
+    // Drawing again starts from (120, 5) again: nothing moves.
+    table.draw(screen.get());
+    EXPECT_EQ(11u, litBands(screen.get()).size());
+}
+
+TEST_F(HighScoreTableTest, EachRankLineShowsItsOwnNameAndScore)
+{
+    HighScoreTable table;
+    SurfaceGuard plain(blackScreen());
+    table.draw(plain.get());
+    const std::vector<Band> before = litBands(plain.get());
+
+    table.names[3] = "";          // an empty name draws nothing: rank 4 narrows
+    table.scores[0] = 123456789;  // rank 1 widens
+    table.names[9] = "WWWWWWWWW"; // rank 10 widens
+    SurfaceGuard changed(blackScreen());
+    table.draw(changed.get());
+    const std::vector<Band> after = litBands(changed.get());
+    ASSERT_EQ(11u, before.size());
+    ASSERT_EQ(11u, after.size());
+    EXPECT_GT(after[1].right, before[1].right);
+    EXPECT_LT(after[4].right, before[4].right);
+    EXPECT_GT(after[10].right, before[10].right);
+    for (const int rank : {2, 3, 5, 6, 7, 8, 9}) {
+        EXPECT_EQ(before[rank].right, after[rank].right) << rank;
+        EXPECT_EQ(before[rank].top, after[rank].top) << rank;
+    }
+}
+
+TEST_F(HighScoreTableTest, AMissingFileGivesTheDefaultsSilentlyAndTheFirstSaveCreatesIt)
+{
+    HighScoreTable table;
+    table.names[0] = "OLD";
+    table.scores[0] = 99;
+    ::testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStdout();
+    EXPECT_FALSE(table.load("scores.txt"));
+    EXPECT_EQ("", ::testing::internal::GetCapturedStdout());
+    EXPECT_EQ("", ::testing::internal::GetCapturedStderr());
+    for (std::size_t i = 0; i < ScoreFile::SCORE_COUNT; ++i) {
+        EXPECT_EQ("AAA", table.names[i]);
+        EXPECT_EQ(0u, table.scores[i]);
+    }
+
+    table.insert("BOB", 50);
+    EXPECT_TRUE(table.save("scores.txt"));
+    ScoreFile stored;
+    ASSERT_TRUE(stored.load("scores.txt"));
+    EXPECT_EQ("BOB", stored.names[0]);
+    EXPECT_EQ(50u, stored.scores[0]);
+    EXPECT_EQ("AAA", stored.names[1]);
+}
+
+TEST_F(HighScoreTableTest, AFileThatCannotBeWrittenIsReportedAndTheTableKept)
+{
+    HighScoreTable table;
+    table.insert("BOB", 50);
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(table.save("no-such-folder/scores.txt"));
+    EXPECT_EQ("Error saving file no-such-folder/scores.txt\n", ::testing::internal::GetCapturedStderr());
+    EXPECT_EQ("BOB", table.names[0]);
+    EXPECT_EQ(50u, table.scores[0]);
+    EXPECT_FALSE(fs::exists("no-such-folder"));
+}
+
+TEST_F(HighScoreTableTest, AFileThatCannotBeReadIsReportedAndNeverWrittenOver)
+{
+    fs::create_directory("scores.txt"); // there, but cannot be read as a file
+    HighScoreTable table;
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(table.load("scores.txt"));
+    EXPECT_EQ("Error loading file scores.txt\n", ::testing::internal::GetCapturedStderr());
+    EXPECT_EQ("AAA", table.names[0]);
+
+    // Whatever made it unreadable, the scores stored there are not replaced by the defaults.
+    fs::remove("scores.txt");
+    {
+        std::ofstream("scores.txt") << "kept";
+    }
+    table.insert("BOB", 50);
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(table.save("scores.txt"));
+    EXPECT_EQ("Error saving file scores.txt\n", ::testing::internal::GetCapturedStderr());
+    std::ifstream in("scores.txt");
+    std::stringstream contents;
+    contents << in.rdbuf();
+    EXPECT_EQ("kept", contents.str());
+
+    // Once it reads again, saving works again.
+    ScoreFile valid;
+    ASSERT_TRUE(valid.save("scores.txt"));
+    EXPECT_TRUE(table.load("scores.txt"));
+    EXPECT_TRUE(table.save("scores.txt"));
+}
+
+} // namespace
