@@ -2,12 +2,14 @@
 # Installs the game into a temporary prefix as a packager would, starts it from an unrelated
 # directory through the installed launcher, and checks where things go: the player's working
 # directory under $XDG_DATA_HOME/helixir with the assets linked and a score table of their own,
-# nothing written under the prefix. With "play" as third argument it also plays a game to its
-# end in a window and checks that the new score lands in the player's table.
+# nothing written under the prefix. With "play" as third argument (and the score-table tool as
+# the fourth) it also plays a game to its end in a window and checks that the new score lands
+# in the player's table.
 set -u
 build=$1
 source_dir=$2
 mode=${3:-start}
+scores_tool=${4:-}
 work=$(mktemp -d)
 prefix="$work/prefix"
 xdg="$work/xdg"
@@ -56,10 +58,29 @@ cmp -s "$home/scores.txt" "$prefix/share/helixir/scores.txt" || fail "the first 
 [ -z "$(ls -A "$work/elsewhere")" ] || fail "the game wrote into the directory it was started from"
 
 if [ "$mode" = play ]; then
-  here=$(cd "$source_dir/tests/e2e" && pwd)
-  "$here/play_to_game_over.sh" "$prefix/bin/helixir" "$xdg" "$work/shots" || fail "playing a game to its end"
-  grep -q . "$home/scores.txt" || fail "empty score table"
-  cmp -s "$home/scores.txt" "$prefix/share/helixir/scores.txt" && fail "the player's table did not change"
+  # A game in a window that ends (fixed wall-clock second, no steering) with a score that
+  # enters the table, the name "AAA", and the table saved in the player's folder.
+  source "$source_dir/tests/e2e/xvfb_common.sh"
+  binary="$prefix/bin/helixir" launcher="" home="$xdg" shots="$work/shots"
+  mkdir -p "$shots"
+  export HELIXIR_FIXED_SECONDS=1234567
+  x_start || exit 1
+  start_game || exit 1
+  await title 20 has_colour title 10 80 24 24 255 192 0 12% 20 || fail "no title"
+  press Return
+  press Return # "Strength"
+  await entry 30 has_colour entry 70 180 150 25 255 128 0 10% 60 || fail "no name entry"
+  press Return; press Return; press Return; press Return
+  await table 10 has_colour table 120 5 90 14 255 255 255 10% 30 || fail "no table"
+  press Return
+  await title2 20 has_colour title2 10 80 24 24 255 192 0 12% 20 || fail "no title after the table"
+  press Up; press Return # "Quit"
+  wait_exit 100 || fail "the game did not end after \"Quit\""
+  game_pid=""
+  kill "$xvfb_pid" 2>/dev/null
+  "$scores_tool" --print-scores "$home/helixir/scores.txt" >"$work/scores" || fail "cannot read the player's table"
+  grep -q '^AAA [1-9][0-9]*$' "$work/scores" || fail "the player's table lacks AAA: $(tr '\n' ',' <"$work/scores")"
+  "$scores_tool" --print-scores "$prefix/share/helixir/scores.txt" | grep -q '^AAA ' && fail "the score went into the prefix"
 fi
 
 snapshot >"$work/prefix.after"

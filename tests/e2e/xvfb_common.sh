@@ -20,9 +20,14 @@ x_start() {
   return 1
 }
 
-# start_game [options]: runs the game in $home (its XDG_DATA_HOME) and finds its window.
+# start_game [options]: runs the game through $launcher (or, when $launcher is empty, $binary
+# is an installed launcher itself) with $home as its XDG_DATA_HOME, and finds its window.
 start_game() {
-  XDG_DATA_HOME="$home" SDL_AUDIODRIVER=dummy "$launcher" "$binary" "$data" "$@" >"$work/stdout" 2>"$work/stderr" &
+  if [ -n "$launcher" ]; then
+    XDG_DATA_HOME="$home" SDL_AUDIODRIVER=dummy "$launcher" "$binary" "$data" "$@" >"$work/stdout" 2>"$work/stderr" &
+  else
+    XDG_DATA_HOME="$home" SDL_AUDIODRIVER=dummy "$binary" "$@" >"$work/stdout" 2>"$work/stderr" &
+  fi
   game_pid=$!
   window=""
   for _ in $(seq 100); do
