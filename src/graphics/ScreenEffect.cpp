@@ -96,6 +96,8 @@ void ScreenEffect::noise(SDL_Surface* screen, int x0, int y0, int x1, int y1, in
         RandomSource::fill(columnDraws.data(), columnDraws.size());
     }
     const int* const draws = columnDraws.data();
+    const std::size_t insideRows =
+        static_cast<unsigned>(y0) < height ? std::min<std::size_t>(rows, gridCount(static_cast<unsigned>(y0), height)) : 0;
     const unsigned first = static_cast<unsigned>(y0);
     // Captured by value, so the loops keep everything in registers.
     PixelAccess::withBytesPerPixel(screen, [=](auto depth) {
@@ -105,11 +107,11 @@ void ScreenEffect::noise(SDL_Surface* screen, int x0, int y0, int x1, int y1, in
             Uint8* const column = pixels + x * bpp;
             if (buffered) {
                 if (x < width) {
-                    unsigned y = first;
-                    for (std::size_t i = 0; i < rows; ++i, y += ustep) {
-                        if (y < height) {
-                            PixelAccess::store<bpp>(column + y * pitch, levels[static_cast<unsigned>(draw[i]) % 5u]);
-                        }
+                    // The grid rows rise from the top, so the ones on the surface come first.
+                    Uint8* pixel = column + static_cast<std::size_t>(first) * pitch;
+                    const std::size_t stride = static_cast<std::size_t>(ustep) * pitch;
+                    for (std::size_t i = 0; i < insideRows; ++i, pixel += stride) {
+                        PixelAccess::store<bpp>(pixel, levels[static_cast<unsigned>(draw[i]) % 5u]);
                     }
                 }
                 draw += rows;
