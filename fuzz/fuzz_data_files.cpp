@@ -14,10 +14,21 @@
 namespace
 {
 
-std::string inputPath()
+// One input file per process, in $HELIXIR_FUZZ_TMPDIR (fuzz/run.sh gives each run a directory of
+// its own and removes it), else in memory where possible; removed at a normal exit.
+const std::string& inputPath()
 {
-    const char* base = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    return std::string(base) + "/helixir-fuzz-" + std::to_string(static_cast<long>(::getpid())) + ".dat";
+    static const std::string path = [] {
+        const char* env = std::getenv("HELIXIR_FUZZ_TMPDIR");
+        const char* base = env && *env ? env : ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+        return std::string(base) + "/helixir-fuzz-" + std::to_string(static_cast<long>(::getpid())) + ".dat";
+    }();
+    return path;
+}
+
+void removeInput()
+{
+    ::unlink(inputPath().c_str());
 }
 
 void check(bool condition, const char* what)
@@ -44,7 +55,9 @@ bool writable(const std::string& text)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const std::string path = inputPath();
+    static const bool cleanup = std::atexit(removeInput) == 0;
+    (void)cleanup;
+    const std::string& path = inputPath();
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) {
         return 0;

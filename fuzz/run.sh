@@ -19,6 +19,10 @@ cmake --build "$build" -j2
 mkdir -p "$build/corpus" "$build/seeds"
 cp "$root/data/scores.txt" "$root/data/credits.crd" "$build/seeds/"
 
+# The target writes each input to a file; keep those in a directory removed afterwards.
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/helixir-fuzz.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+
 # 4096 bytes leave room for lines past the 999-byte buffer.
-"$build/fuzz_data_files" -max_total_time="$seconds" -max_len=4096 -print_final_stats=1 "$@" \
+HELIXIR_FUZZ_TMPDIR=$scratch "$build/fuzz_data_files" -max_total_time="$seconds" -max_len=4096 -print_final_stats=1 "$@" \
   "$build/corpus" "$build/seeds"

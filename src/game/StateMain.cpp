@@ -25,7 +25,7 @@ constexpr int kQuitGameY = 155;
 StateMain::StateMain() : paused(false), pauseChoice(-1)
 {
     params.resize(2);
-    std::srand(static_cast<unsigned>(Clock::current().seconds()));
+    Random::reseedFromClock();
     playfield.params = &params;
 }
 
@@ -117,6 +117,7 @@ void StateMain::playEvents()
     PlayfieldEvents& e = playfield.events;
     if (e.eatSounds() > 0) {
         eatSound.play();
+        quietFrames = 0;
     }
     if (e.divisions > 0) {
         divideSound.play();
@@ -157,6 +158,28 @@ void StateMain::update()
     updateBanners();
     playfield.divisionPass();
     playEvents();
+    if (!paused) {
+        restartDemoIfStale();
+    }
+}
+
+void StateMain::restartDemoIfStale()
+{
+    if (!isDemo()) {
+        return;
+    }
+    ++quietFrames;
+    std::size_t segments = 0;
+    for (const Creature& creature : playfield.creatures) {
+        segments += creature.segments.size();
+    }
+    if (playfield.creatures.size() > kDemoMaxCreatures || segments > kDemoMaxSegments ||
+        quietFrames > kDemoMaxQuietFrames) {
+        quietFrames = 0;
+        playfield.startGame();
+        plagueSprite.frame = 0;
+        mutationSprite.frame = 0;
+    }
 }
 
 void StateMain::updateBanners()

@@ -35,6 +35,17 @@ public:
     Entity arrow;
     int pauseChoice;
     MmuHack mmuHack;
+    int quietFrames = 0; // frames of the demo since something was last eaten
+
+    // A demo left running would crowd the sea without end (the population limits only rise,
+    // and every frame costs more), so like an arcade's attract mode it starts afresh once it
+    // holds more creatures or segments than this.
+    static constexpr std::size_t kDemoMaxCreatures = 24;
+    static constexpr std::size_t kDemoMaxSegments = 400;
+    // The rules can also leave a demo with creatures that never meet the food again (one
+    // circling the place it last ate, another fleeing); after this many frames without a bite
+    // or a meal it starts afresh as well.
+    static constexpr int kDemoMaxQuietFrames = 600;
 
     StateMain();
     ~StateMain() override;
@@ -54,6 +65,7 @@ private:
     void carryOutPauseChoice();
     void steerPlayer();
     void updateBanners();
+    void restartDemoIfStale();
     void drawSegment(SDL_Surface* screen, const Segment& segment);
     void drawScoreLine(SDL_Surface* screen);
     void drawPauseOverlay(SDL_Surface* screen);

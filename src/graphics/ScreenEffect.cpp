@@ -3,10 +3,12 @@
 #include "graphics/Image.h"
 #include "graphics/PixelAccess.h"
 #include "graphics/PixelMapper.h"
+#include "util/RandomSource.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <utility>
+#include <vector>
 
 ScreenEffect::~ScreenEffect()
 {
@@ -76,23 +78,49 @@ void ScreenEffect::noise(SDL_Surface* screen, int x0, int y0, int x1, int y1, in
     const unsigned height = static_cast<unsigned>(screen->h);
     Uint8* const pixels = static_cast<Uint8*>(screen->pixels);
     const unsigned pitch = screen->pitch;
-    // Captured by value: the loop keeps them in registers across the calls to rand().
+    // One draw from `random` (range 0..4: the generator's number modulo 5) per grid point, in
+    // column order, also for points outside the surface, which are not written. Each column's
+    // numbers are drawn in one go.
+    // Grid columns and rows; the numbers for the whole grid are drawn in one go. A rectangle
+    // reaching far beyond any screen (unsigned coordinates) draws them one at a time instead.
+    auto gridCount = [ustep](unsigned from, unsigned to) -> std::uint64_t {
+        return to > from ? (std::uint64_t{to} - from + ustep - 1) / ustep : 0;
+    };
+    const std::uint64_t gridColumns = gridCount(static_cast<unsigned>(x0), xEnd);
+    const std::uint64_t gridRows = gridCount(static_cast<unsigned>(y0), yEnd);
+    constexpr std::uint64_t kMaxBuffered = std::uint64_t{1} << 20;
+    const bool buffered = gridColumns * gridRows <= kMaxBuffered;
+    const std::size_t rows = static_cast<std::size_t>(gridRows);
+    if (buffered) {
+        columnDraws.resize(static_cast<std::size_t>(gridColumns * gridRows));
+        RandomSource::fill(columnDraws.data(), columnDraws.size());
+    }
+    const int* const draws = columnDraws.data();
+    const std::size_t insideRows =
+        static_cast<unsigned>(y0) < height ? std::min<std::size_t>(rows, gridCount(static_cast<unsigned>(y0), height)) : 0;
+    const unsigned first = static_cast<unsigned>(y0);
+    // Captured by value, so the loops keep everything in registers.
     PixelAccess::withBytesPerPixel(screen, [=](auto depth) {
         constexpr unsigned bpp = decltype(depth)::value;
+        const int* draw = draws;
         for (unsigned x = static_cast<unsigned>(x0); x < xEnd; x += ustep) {
-            // One draw from `random` (range 0..4, so rand() modulo 5) per grid point, also for
-            // points outside the surface, which are not written.
-            if (x >= width) {
-                for (unsigned y = static_cast<unsigned>(y0); y < yEnd; y += ustep) {
-                    std::rand();
-                }
-                continue;
-            }
             Uint8* const column = pixels + x * bpp;
-            for (unsigned y = static_cast<unsigned>(y0); y < yEnd; y += ustep) {
-                const Uint32 value = levels[static_cast<unsigned>(std::rand()) % 5u];
-                if (y < height) {
-                    PixelAccess::store<bpp>(column + y * pitch, value);
+            if (buffered) {
+                if (x < width) {
+                    // The grid rows rise from the top, so the ones on the surface come first.
+                    Uint8* pixel = column + static_cast<std::size_t>(first) * pitch;
+                    const std::size_t stride = static_cast<std::size_t>(ustep) * pitch;
+                    for (std::size_t i = 0; i < insideRows; ++i, pixel += stride) {
+                        PixelAccess::store<bpp>(pixel, levels[static_cast<unsigned>(draw[i]) % 5u]);
+                    }
+                }
+                draw += rows;
+            } else {
+                for (unsigned y = first; y < yEnd; y += ustep) {
+                    const Uint32 value = levels[static_cast<unsigned>(RandomSource::next()) % 5u];
+                    if (x < width && y < height) {
+                        PixelAccess::store<bpp>(column + y * pitch, value);
+                    }
                 }
             }
         }

@@ -3,6 +3,7 @@
 #include "util/Random.h"
 
 #include <SDL.h>
+#include <vector>
 
 // Screen-wide effects: a copy of the last frame (dimmed behind the game-over screen), the
 // flickering static of the pause overlay and the credits, and the shifting-colour border of the
@@ -33,4 +34,7 @@ class ScreenEffect
     // A border `width` pixels deep whose colour changes at every pixel; `colour` carries the
     // walk from call to call and is changed.
     void framePattern(SDL_Surface* screen, int x0, int y0, int x1, int y1, int width, Colour& colour);
+
+  private:
+    std::vector<int> columnDraws; // the grid's random numbers, kept to avoid allocating per frame
 };

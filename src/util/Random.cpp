@@ -1,9 +1,9 @@
 #include "util/Random.h"
 
 #include "util/Clock.h"
+#include "util/RandomSource.h"
 
 #include <cstdint>
-#include <cstdlib>
 
 namespace {
 constexpr double kTwoToMinus31 = 4.656612873077393e-10;
@@ -11,7 +11,7 @@ constexpr double kTwoToMinus31 = 4.656612873077393e-10;
 
 void Random::reseedFromClock()
 {
-    std::srand(static_cast<unsigned>(Clock::current().seconds()));
+    RandomSource::seed(static_cast<std::uint32_t>(Clock::current().seconds()));
 }
 
 Random::Random() : max(1), min(0)
@@ -32,12 +32,12 @@ void Random::setRange(int minValue, int maxValue)
 
 void Random::seed(unsigned value)
 {
-    std::srand(value);
+    RandomSource::seed(value);
 }
 
 int Random::nextInt()
 {
-    const int r = std::rand();
+    const int r = RandomSource::next();
     // A range with max below min would divide by zero; it yields min instead. The span is
     // computed in 64 bits so that a range as wide as int itself cannot overflow.
     const std::int64_t span = static_cast<std::int64_t>(max) - min + 1;
@@ -49,7 +49,7 @@ int Random::nextInt()
 
 float Random::nextFloat()
 {
-    const float r = static_cast<float>(std::rand());
+    const float r = static_cast<float>(RandomSource::next());
     const float fmin = static_cast<float>(min);
     const float fmax = static_cast<float>(max);
     return fmin + ((fmax - fmin) * r) * static_cast<float>(kTwoToMinus31);
@@ -57,11 +57,11 @@ float Random::nextFloat()
 
 double Random::nextDouble()
 {
-    const double r = static_cast<double>(std::rand());
+    const double r = static_cast<double>(RandomSource::next());
     return min + ((static_cast<double>(max) - min) * r) * kTwoToMinus31;
 }
 
 int Random::nextBool()
 {
-    return std::rand() & 1;
+    return RandomSource::next() & 1;
 }

@@ -23,32 +23,25 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 x_start || exit 1
 start_game || exit 1
-sleep 1
-shot splash
-sleep 5.5 # the splash stays 5 s
-shot title
-[ "$(count_colour title 50 80 80 25 255 255 255 8%)" -gt 40 ] || fail "title: no white menu text at (50, 80)"
+await splash 10 has_colour splash 0 0 320 240 255 255 255 20% 200 || fail "splash: nothing drawn"
+# The splash stays 5 s; then the title with its arrow at (10, 80) and white menu lines at (50, 80).
+await title 20 has_colour title 10 80 24 24 255 192 0 12% 20 || fail "title: no arrow at (10, 80)"
+has_colour title 50 80 80 25 255 255 255 8% 40 || fail "title: no white menu text at (50, 80)"
 
 press Return # "Start"
-sleep 0.3
-shot selection
-[ "$(count_colour selection 50 80 100 25 255 0 0 10%)" -gt 40 ] || fail "selection: no red \"Strength\" line"
-[ "$(count_colour selection 50 110 80 25 0 0 255 10%)" -gt 40 ] || fail "selection: no blue \"Speed\" line"
+await selection 10 has_colour selection 50 80 100 25 255 0 0 10% 40 || fail "selection: no red \"Strength\" line"
+has_colour selection 50 110 80 25 0 0 255 10% 40 || fail "selection: no blue \"Speed\" line"
 
 press Down
 press Return # "Speed"
-sleep 0.5
+await game 10 has_colour game 5 5 100 16 255 128 0 10% 40 || fail "game: no orange score line at the top left"
 press Right 1.0
 press Down 0.5
-sleep 0.5
 shot game
-[ "$(count_colour game 5 5 100 16 255 128 0 10%)" -gt 40 ] || fail "game: no orange score line at the top left"
 
 press Escape # pause
-sleep 0.3
-shot pause
-[ "$(count_colour pause 60 180 180 5 0 0 0 2%)" -gt 800 ] || fail "pause: no black panel"
-[ "$(count_colour pause 90 95 100 25 255 255 0 10%)" -gt 40 ] || fail "pause: no yellow \"Resume\""
+await pause 10 has_colour pause 60 180 180 5 0 0 0 2% 800 || fail "pause: no black panel"
+has_colour pause 90 95 100 25 255 255 0 10% 40 || fail "pause: no yellow \"Resume\""
 
 press Up # "Quit Game"
 press Return

@@ -20,9 +20,14 @@ x_start() {
   return 1
 }
 
-# start_game [options]: runs the game in $home (its XDG_DATA_HOME) and finds its window.
+# start_game [options]: runs the game through $launcher (or, when $launcher is empty, $binary
+# is an installed launcher itself) with $home as its XDG_DATA_HOME, and finds its window.
 start_game() {
-  XDG_DATA_HOME="$home" SDL_AUDIODRIVER=dummy "$launcher" "$binary" "$data" "$@" >"$work/stdout" 2>"$work/stderr" &
+  if [ -n "$launcher" ]; then
+    XDG_DATA_HOME="$home" SDL_AUDIODRIVER=dummy "$launcher" "$binary" "$data" "$@" >"$work/stdout" 2>"$work/stderr" &
+  else
+    XDG_DATA_HOME="$home" SDL_AUDIODRIVER=dummy "$binary" "$@" >"$work/stdout" 2>"$work/stderr" &
+  fi
   game_pid=$!
   window=""
   for _ in $(seq 100); do
@@ -72,4 +77,23 @@ wait_exit() {
     return 1
   fi
   wait "$game_pid"
+}
+
+# await NAME SECONDS CHECK...: takes screenshot NAME until the command CHECK succeeds (it may
+# read the shot) or SECONDS pass; a slow machine then still sees the screen it waits for.
+await() {
+  local name=$1 seconds=$2 deadline
+  shift 2
+  deadline=$((SECONDS + seconds))
+  while :; do
+    shot "$name"
+    "$@" && return 0
+    [ "$SECONDS" -ge "$deadline" ] && return 1
+    sleep 0.3
+  done
+}
+
+# has_colour NAME X0 Y0 W H R G B TOL MIN: at least MIN pixels of the region near the colour.
+has_colour() {
+  [ "$(count_colour "$1" "$2" "$3" "$4" "$5" "$6" "$7" "$8" "$9")" -ge "${10}" ]
 }

@@ -216,3 +216,67 @@ TEST_F(GameTest, DrawsTheScoreLineInOrangeAtTheTopLeft)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GameTest, ACrowdedDemoStartsAfresh)
+{
+    StateMain* main = startDemo();
+    ASSERT_NE(nullptr, main);
+    Playfield& field = main->playfield;
+    field.plagueLimit = 1000;
+    field.mutationLimit = 1000;
+    // Still one-segment creatures, far enough apart not to bite each other.
+    for (int i = 0; field.creatures.size() <= StateMain::kDemoMaxCreatures; ++i) {
+        field.creatures.emplace_back(10 + (i % 10) * 30, 190 + (i / 10) * 20);
+    }
+    game.runFrames(1);
+    EXPECT_EQ(3u, field.creatures.size());
+    EXPECT_EQ(6u, field.plagueLimit);
+    EXPECT_EQ(0u, field.score.points);
+    EXPECT_EQ(1, main->params[1].intValue); // still the demo
+}
+
+TEST_F(GameTest, ACrowdedNormalGameIsNotRestarted)
+{
+    StateMain* main = startGame(0);
+    ASSERT_NE(nullptr, main);
+    Playfield& field = main->playfield;
+    field.plagueLimit = 1000;
+    field.mutationLimit = 1000;
+    for (int i = 0; field.creatures.size() <= StateMain::kDemoMaxCreatures; ++i) {
+        field.creatures.emplace_back(10 + (i % 10) * 30, 190 + (i / 10) * 20);
+    }
+    const std::size_t count = field.creatures.size();
+    game.runFrames(1);
+    EXPECT_EQ(count, field.creatures.size());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GameTest, ADemoWhereNothingIsEatenStartsAfresh)
+{
+    StateMain* main = startDemo();
+    ASSERT_NE(nullptr, main);
+    Playfield& field = main->playfield;
+    // Two still creatures far apart and far from the food: nothing can happen.
+    field.creatures.erase(field.creatures.begin() + 2, field.creatures.end());
+    for (Creature& c : field.creatures) {
+        c.segments.resize(1);
+        c.trail.resize(1);
+        c.setType(TYPE_UNSET);
+        c.steerMode = STEER_MANUAL;
+        c.velocity = Point(0, 0);
+    }
+    field.creatures[0].segments[0].position = Point(5, 5);
+    field.creatures[1].segments[0].position = Point(300, 220);
+    field.pickup->position = Point(100, 200);
+    game.runFrames(StateMain::kDemoMaxQuietFrames - 5);
+    EXPECT_EQ(2u, field.creatures.size());
+    game.runFrames(10);
+    EXPECT_EQ(3u, field.creatures.size());
+}
+
+} // namespace

@@ -20,7 +20,7 @@ rm -f "$tmp.log"
 
 status=0
 list() {
-    (cd "$1" && find font images sounds music -type f 2>/dev/null | LC_ALL=C sort)
+    (cd "$1" && find font images sounds music icons -type f 2>/dev/null | LC_ALL=C sort)
 }
 list "$tmp" >"$tmp/.generated"
 list "$data" >"$tmp/.committed"

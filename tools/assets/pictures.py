@@ -679,6 +679,20 @@ def limit_colours(cv, n):
     cv.px = out
 
 
+def desktop_icon(path, size=64):
+    """The desktop icon: the team's creature, scaled down, with the magenta corners see-through."""
+    from PIL import Image
+    im = team_frame(0).image().convert("RGBA")
+    px = im.load()
+    for y in range(im.height):
+        for x in range(im.width):
+            if px[x, y][:3] == (255, 0, 255):
+                px[x, y] = (0, 0, 0, 0)
+    im = im.resize((size, size), Image.LANCZOS)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    im.save(path, "PNG", optimize=False, compress_level=9)
+
+
 def write_all(out, fonts):
     """Write every picture under out/images."""
     img = os.path.join(out, "images")
@@ -717,4 +731,7 @@ def write_all(out, fonts):
             written.append(rel)
     for f in range(TEAM_FRAMES):
         png(team_frame(f), "avatars/%s/%02d.png" % (TEAM_DIR, f + 1))
+    # Not loaded by the game: the icon its desktop entry shows, beside the pictures.
+    desktop_icon(os.path.join(out, "icons", "helixir.png"))
+    written.append("../icons/helixir.png")
     return written

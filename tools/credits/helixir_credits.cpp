@@ -4,6 +4,7 @@
 //   helixir_credits --check SOURCE CRD         decodes CRD and compares it with SOURCE
 //   helixir_credits --scores SOURCE FILE       "NAME SCORE" per line, ten lines -> scores.txt
 //   helixir_credits --check-scores SOURCE FILE loads FILE as a score table and compares
+//   helixir_credits --print-scores FILE        prints a score table as "NAME SCORE" lines
 //
 // Every line is scrambled with a seed byte taken from the clock, so the files differ from run to
 // run; the checks therefore compare what the files decode to, not their bytes.
@@ -30,7 +31,8 @@ int usage()
     std::cerr << "usage: helixir_credits SOURCE CRD\n"
                  "       helixir_credits --check SOURCE CRD\n"
                  "       helixir_credits --scores SOURCE FILE\n"
-                 "       helixir_credits --check-scores SOURCE FILE\n";
+                 "       helixir_credits --check-scores SOURCE FILE\n"
+                 "       helixir_credits --print-scores FILE\n";
     return 2;
 }
 
@@ -203,6 +205,20 @@ int checkScores(const std::string& source, const std::string& file)
     return 0;
 }
 
+// Prints a score table as "NAME SCORE" lines, the form --scores reads.
+int printScores(const std::string& file)
+{
+    ScoreFile table;
+    if (!table.load(file)) {
+        std::cerr << "Error loading file " << file << "\n";
+        return 1;
+    }
+    for (std::size_t i = 0; i < ScoreFile::SCORE_COUNT; ++i) {
+        std::cout << table.names[i] << " " << table.scores[i] << "\n";
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -210,6 +226,9 @@ int main(int argc, char** argv)
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 2 && args[0][0] != '-') {
         return compileCredits(args[0], args[1]);
+    }
+    if (args.size() == 2 && args[0] == "--print-scores") {
+        return printScores(args[1]);
     }
     if (args.size() != 3) {
         return usage();

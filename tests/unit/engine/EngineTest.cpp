@@ -1,8 +1,14 @@
 #include "engine/Engine.h"
 #include "engine/SnakeGame.h"
+#include "engine/StateFactory.h"
+#include "game/StateMain.h"
+#include "screens/StateCredits.h"
+#include "screens/StateGameover.h"
+#include "screens/StateTitle.h"
 #include "support/SdlEnvironment.h"
 #include "util/Clock.h"
 
+#include <SDL_ttf.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -200,19 +206,17 @@ TEST_F(EngineTest, FactoryRefusesIdsThatNameNoStateByQuitting)
     }
 }
 
-TEST_F(EngineTest, FactoryCreatesAStateForEveryScreenId)
+TEST_F(EngineTest, FactoryCreatesTheScreenOfEveryId)
 {
-    for (int id : {STATE_TITLE, STATE_MAIN, STATE_CREDITS, STATE_GAMEOVER}) {
-        // The engine frees its screen and shuts SDL down when it goes: each round has its own.
-        testsupport::SdlVideo video;
-        SnakeGame game("Helixir", 320, 240, FPS30);
-        game.screen = video.screen;
-        game.state = std::make_unique<BaseState>();
-        game.state->next = id;
-        game.switchState();
-        ASSERT_NE(nullptr, game.state) << id;
-        EXPECT_FALSE(game.state->quit) << id;
+    TTF_Init();
+    EXPECT_NE(nullptr, dynamic_cast<StateTitle*>(createState(STATE_TITLE).get()));
+    EXPECT_NE(nullptr, dynamic_cast<StateMain*>(createState(STATE_MAIN).get()));
+    EXPECT_NE(nullptr, dynamic_cast<StateCredits*>(createState(STATE_CREDITS).get()));
+    EXPECT_NE(nullptr, dynamic_cast<StateGameover*>(createState(STATE_GAMEOVER).get()));
+    for (int id : {0, 2, 6, -1}) {
+        EXPECT_EQ(nullptr, createState(id)) << id;
     }
+    TTF_Quit();
 }
 
 TEST_F(EngineTest, PlainStateQuitsOnLAndRAndStartTogether)

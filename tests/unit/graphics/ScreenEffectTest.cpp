@@ -1,4 +1,5 @@
 #include "graphics/ScreenEffect.h"
+#include "util/RandomSource.h"
 
 #include "graphics/Image.h"
 #include "support/SdlEnvironment.h"
@@ -239,7 +240,7 @@ TEST_P(NoiseTest, WritesWhatThePlainLoopWritesFromTheSameSeed)
     ScreenEffect effect;
     effect.random.seed(1234);
     effect.noise(actual.get(), c.x0, c.y0, c.x1, c.y1, c.step);
-    const int nextActual = std::rand();
+    const int nextActual = RandomSource::next(); // the game's generator; the reference ran the C library's
     std::srand(1234);
     referenceNoise(expected.get(), c.x0, c.y0, c.x1, c.y1, c.step);
     const int nextExpected = std::rand();

@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Installs the game into a temporary prefix as a packager would, starts it from an unrelated
+# directory through the installed launcher, and checks where things go: the player's working
+# directory under $XDG_DATA_HOME/helixir with the assets linked and a score table of their own,
+# nothing written under the prefix. With "play" as third argument (and the score-table tool as
+# the fourth) it also plays a game to its end in a window and checks that the new score lands
+# in the player's table.
+set -u
+build=$1
+source_dir=$2
+mode=${3:-start}
+scores_tool=${4:-}
+work=$(mktemp -d)
+prefix="$work/prefix"
+xdg="$work/xdg"
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+cleanup() {
+  [ -n "${game_pid:-}" ] && kill -KILL "$game_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+cmake --install "$build" --prefix "$prefix" >/dev/null || { echo "FAIL: cmake --install"; exit 1; }
+for f in bin/helixir libexec/helixir/helixir libexec/helixir/helixir-launch share/helixir/scores.txt \
+         share/helixir/credits.crd share/helixir/images/title2.png share/helixir/font/bip.ttf \
+         share/applications/helixir.desktop share/icons/hicolor/64x64/apps/helixir.png; do
+  [ -e "$prefix/$f" ] || fail "not installed: $f"
+done
+grep -q '^Categories=Game;ArcadeGame;$' "$prefix/share/applications/helixir.desktop" || fail "desktop entry categories"
+grep -q '^Exec=helixir$' "$prefix/share/applications/helixir.desktop" || fail "desktop entry command"
+if command -v desktop-file-validate >/dev/null 2>&1; then
+  desktop-file-validate "$prefix/share/applications/helixir.desktop" || fail "desktop-file-validate"
+fi
+snapshot() { (cd "$prefix" && find . -printf '%p %s %T@\n' | sort); }
+snapshot >"$work/prefix.before"
+
+mkdir -p "$work/elsewhere"
+cd "$work/elsewhere"
+XDG_DATA_HOME="$xdg" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$prefix/bin/helixir" >"$work/out" 2>&1 &
+game_pid=$!
+sleep 2
+kill -0 "$game_pid" 2>/dev/null || fail "the installed game did not keep running: $(cat "$work/out")"
+kill -TERM "$game_pid"
+wait "$game_pid"
+rc=$?
+game_pid=""
+[ "$rc" = 0 ] || fail "exit status $rc after SIGTERM"
+
+home="$xdg/helixir"
+[ -d "$home" ] || fail "no working directory $home"
+for item in font images sounds music credits.crd; do
+  [ -L "$home/$item" ] || fail "$item is not linked into $home"
+  [ "$(readlink -f "$home/$item")" = "$(readlink -f "$prefix/share/helixir/$item")" ] || fail "$item links elsewhere"
+done
+[ -f "$home/scores.txt" ] && [ ! -L "$home/scores.txt" ] || fail "no score table of the player's own"
+cmp -s "$home/scores.txt" "$prefix/share/helixir/scores.txt" || fail "the first score table is not the shipped one"
+[ -z "$(ls -A "$work/elsewhere")" ] || fail "the game wrote into the directory it was started from"
+
+if [ "$mode" = play ]; then
+  # A game in a window that ends (fixed wall-clock second, no steering) with a score that
+  # enters the table, the name "AAA", and the table saved in the player's folder.
+  source "$source_dir/tests/e2e/xvfb_common.sh"
+  binary="$prefix/bin/helixir" launcher="" home="$xdg" shots="$work/shots"
+  mkdir -p "$shots"
+  export HELIXIR_FIXED_SECONDS=1234567
+  x_start || exit 1
+  start_game || exit 1
+  await title 20 has_colour title 10 80 24 24 255 192 0 12% 20 || fail "no title"
+  press Return
+  press Return # "Strength"
+  await entry 30 has_colour entry 70 180 150 25 255 128 0 10% 60 || fail "no name entry"
+  press Return; press Return; press Return; press Return
+  await table 10 has_colour table 120 5 90 14 255 255 255 10% 30 || fail "no table"
+  press Return
+  await title2 20 has_colour title2 10 80 24 24 255 192 0 12% 20 || fail "no title after the table"
+  press Up; press Return # "Quit"
+  wait_exit 100 || fail "the game did not end after \"Quit\""
+  game_pid=""
+  kill "$xvfb_pid" 2>/dev/null
+  "$scores_tool" --print-scores "$home/helixir/scores.txt" >"$work/scores" || fail "cannot read the player's table"
+  grep -q '^AAA [1-9][0-9]*$' "$work/scores" || fail "the player's table lacks AAA: $(tr '\n' ',' <"$work/scores")"
+  "$scores_tool" --print-scores "$prefix/share/helixir/scores.txt" | grep -q '^AAA ' && fail "the score went into the prefix"
+fi
+
+snapshot >"$work/prefix.after"
+cmp -s "$work/prefix.before" "$work/prefix.after" || {
+  fail "files under the prefix changed:"
+  diff "$work/prefix.before" "$work/prefix.after" | head
+}
+
+[ "$failures" = 0 ] && echo "installed, started and kept its files apart"
+exit "$failures"
