@@ -88,7 +88,8 @@ measure graphics_bench BlitKeyedSprites/0   50  "60 colour-keyed 16x16 blits, un
 # subtracted. (A second --toggle-collect=SDL_Flip would be neater but is not reliable: SDL_Flip
 # leaves through tail calls, and the toggles on entry and exit then fall out of step.)
 #
-# measure_frame EXECUTABLE NAME COUNT DESCRIPTION: prints one line of the table.
+# measure_frame EXECUTABLE NAME COUNT DESCRIPTION: prints one line of the table ("failed" when
+# the benchmark could not be counted; the other lines are still measured).
 frame_instructions() {
   local binary=$1 name=$2 count=$3 out=$work/callgrind.frame total flip
   rm -f "$out"
@@ -111,7 +112,7 @@ frame_instructions() {
 measure_frame() {
   local executable=$1 name=$2 count=$3 description=$4 figure
   [[ $name =~ $only ]] || return 0
-  figure=$(frame_instructions "$bench_dir/$executable" "$name" "$count")
+  figure=$(frame_instructions "$bench_dir/$executable" "$name" "$count") || figure=failed
   printf '%-26s %12s  %s\n' "$name" "$figure" "$description"
 }
 
