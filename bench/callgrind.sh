@@ -78,3 +78,47 @@ measure graphics_bench BlitKeyedSprites/1   50  "60 colour-keyed 16x16 blits, co
 measure graphics_bench BlitKeyedSprites/0   50  "60 colour-keyed 16x16 blits, unconverted"
 measure screens_bench  NameEntryFrame       20  "game-over name entry frame: 7 fireworks full, dimmed snapshot, text (no flip)"
 measure screens_bench  CreditsPageFrame     20  "credits page frame: static, frame, 2 fountains, avatar, text (no flip)"
+
+# Frame benchmarks count one whole frame of a screen: the game's own update, handleInput and
+# draw, without SDL_Flip (on the handheld the flip is the hardware's page flip; here it is
+# sdl12-compat converting and uploading the frame, some 11 million instructions that say nothing
+# about the game). Each iteration of such a benchmark runs its frame through helixirBenchFrame
+# (bench/FrameSupport.h) and does everything else outside it. Collection is switched on only
+# inside that function (--collect-atstart=no --toggle-collect), which also leaves out the
+# start-up, the set-up and the mixer's audio thread (callgrind switches collection per thread).
+# SDL_Flip's inclusive cost, as callgrind_annotate adds it up over every call, is then
+# subtracted. (A second --toggle-collect=SDL_Flip would be neater but is not reliable: SDL_Flip
+# leaves through tail calls, and the toggles on entry and exit then fall out of step.)
+#
+# measure_frame EXECUTABLE NAME COUNT DESCRIPTION: prints one line of the table ("failed" when
+# the benchmark could not be counted; the other lines are still measured).
+frame_instructions() {
+  local binary=$1 name=$2 count=$3 out=$work/callgrind.frame total flip
+  rm -f "$out"
+  HELIXIR_BENCH_ITERATIONS=$count valgrind --tool=callgrind --callgrind-out-file="$out" \
+    --collect-atstart=no --toggle-collect=helixirBenchFrame \
+    "$binary" --benchmark_filter="^${name}(/iterations:[0-9]+)?\$" >/dev/null 2>"$work/valgrind.log" || {
+    cat "$work/valgrind.log" >&2
+    return 1
+  }
+  total=$(awk '/^(summary|totals):/ { print $2; exit }' "$out")
+  flip=$(callgrind_annotate --auto=no --inclusive=yes --threshold=100 "$out" |
+    awk '/:SDL_Flip \[/ { gsub(",", "", $1); print $1; exit }')
+  if [ -z "$total" ] || [ "$total" = 0 ]; then
+    echo "benchmark '$name' ran no frame through helixirBenchFrame" >&2
+    return 1
+  fi
+  echo $(( (total - ${flip:-0}) / count ))
+}
+
+measure_frame() {
+  local executable=$1 name=$2 count=$3 description=$4 figure
+  [[ $name =~ $only ]] || return 0
+  figure=$(frame_instructions "$bench_dir/$executable" "$name" "$count") || figure=failed
+  printf '%-26s %12s  %s\n' "$name" "$figure" "$description"
+}
+
+measure_frame frame_bench FrameTitle        30  "title: main menu after the splash, music playing"
+measure_frame frame_bench FrameGameStart    30  "game at its start: 3 creatures, food, score line, marker"
+measure_frame frame_bench FrameGameCrowded  30  "crowded game: 12 creatures of 12 segments, both banners up"
+measure_frame frame_bench FrameGamePaused   30  "game with the pause menu open: static, panel, 3 lines"

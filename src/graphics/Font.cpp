@@ -13,8 +13,10 @@ Font::~Font()
 
 Font::Font(Font&& other) noexcept
     : font(std::exchange(other.font, nullptr)), lastHeight(other.lastHeight), lastWidth(other.lastWidth),
-      cursor(other.cursor), origin(other.origin), advance(other.advance), colour(other.colour)
+      cursor(other.cursor), origin(other.origin), advance(other.advance), colour(other.colour),
+      cache(std::move(other.cache)), uses(other.uses)
 {
+    other.cache.clear();
 }
 
 Font& Font::operator=(Font&& other) noexcept
@@ -28,12 +30,16 @@ Font& Font::operator=(Font&& other) noexcept
         origin = other.origin;
         advance = other.advance;
         colour = other.colour;
+        cache = std::move(other.cache);
+        other.cache.clear();
+        uses = other.uses;
     }
     return *this;
 }
 
 void Font::close()
 {
+    clearCache();
     // After TTF_Quit the font engine has already released every face it opened.
     if (font && TTF_WasInit()) {
         TTF_CloseFont(font);
@@ -69,9 +75,53 @@ void Font::setAdvance(bool on)
     advance = on;
 }
 
+void Font::clearCache()
+{
+    for (Rendered& r : cache) {
+        SDL_FreeSurface(r.surface);
+    }
+    cache.clear();
+}
+
+Font::Settings Font::currentSettings() const
+{
+    return Settings{font, TTF_GetFontStyle(font), TTF_GetFontOutline(font), TTF_GetFontHinting(font),
+                    TTF_GetFontKerning(font)};
+}
+
+SDL_Surface* Font::renderedLine(const char* line)
+{
+    const Settings settings = currentSettings();
+    const std::size_t length = std::strlen(line);
+    ++uses;
+    for (Rendered& r : cache) {
+        if (r.colour.r == colour.r && r.colour.g == colour.g && r.colour.b == colour.b &&
+            r.text.size() == length && r.settings == settings && r.text.compare(0, length, line, length) == 0) {
+            r.lastUse = uses;
+            return r.surface;
+        }
+    }
+
+    SDL_Surface* rendered = TTF_RenderText_Solid(font, line, colour);
+    if (!rendered) {
+        return nullptr;
+    }
+    Rendered entry{std::string(line, length), colour, settings, uses, rendered};
+    if (cache.size() < CACHE_SIZE) {
+        cache.push_back(std::move(entry));
+    } else {
+        auto oldest = std::min_element(cache.begin(), cache.end(), [](const Rendered& a, const Rendered& b) {
+            return a.lastUse < b.lastUse;
+        });
+        SDL_FreeSurface(oldest->surface);
+        *oldest = std::move(entry);
+    }
+    return rendered;
+}
+
 bool Font::render(SDL_Surface* screen, const char* line)
 {
-    SDL_Surface* rendered = TTF_RenderText_Solid(font, line, colour);
+    SDL_Surface* rendered = renderedLine(line);
     if (!rendered) {
         return false;
     }
@@ -79,7 +129,6 @@ bool Font::render(SDL_Surface* screen, const char* line)
     SDL_BlitSurface(rendered, nullptr, screen, &target);
     lastHeight = rendered->h;
     lastWidth = rendered->w;
-    SDL_FreeSurface(rendered);
     return true;
 }
 

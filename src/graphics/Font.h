@@ -4,16 +4,27 @@
 
 #include <SDL.h>
 #include <SDL_ttf.h>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 // A TrueType text writer: one font at one size, a colour, and a cursor that can move on after
 // each piece of text like a simple terminal. Text is rendered solid (not anti-aliased) from
 // Latin-1. Owns its font handle: not copyable; moving hands the handle over.
+//
+// Rendering a text costs far more than blitting it, and the screens draw the same labels every
+// frame, so the font keeps the surfaces it rendered most recently and blits a kept one again
+// when the same text is drawn in the same colour and font settings. The surface blitted is the
+// very one the renderer made for that text, so the screen shows exactly the same pixels as
+// with a fresh render. The kept surfaces go when the font is loaded again or closed, and there
+// are at most CACHE_SIZE of them: texts that change (a score) push out the least recently used.
 class Font
 {
   public:
     // The right edge for moving to a new line: the screen width, whatever the destination.
     static constexpr int WRAP_WIDTH = 320;
+    // Rendered texts kept for reuse.
+    static constexpr std::size_t CACHE_SIZE = 48;
 
     TTF_Font* font = nullptr;
     int lastHeight = 0; // of the last text drawn
@@ -45,8 +56,41 @@ class Font
     void drawNumber(SDL_Surface* screen, int number);
     void drawNumber(SDL_Surface* screen, float number);
 
+    // Rendered texts kept at the moment (for tests and measurements).
+    std::size_t cachedTexts() const { return cache.size(); }
+
   private:
+    // One rendered text and what it was rendered from.
+    // What else shapes the rendered pixels: the font handle and its settings.
+    struct Settings {
+        TTF_Font* face;
+        int style;
+        int outline;
+        int hinting;
+        int kerning;
+        bool operator==(const Settings& o) const
+        {
+            return face == o.face && style == o.style && outline == o.outline && hinting == o.hinting &&
+                   kerning == o.kerning;
+        }
+    };
+    struct Rendered {
+        std::string text;
+        SDL_Color colour;
+        Settings settings;
+        std::uint64_t lastUse;
+        SDL_Surface* surface; // owned
+    };
+
     void close();
-    // Renders one line at the cursor and records its size; false when nothing could be rendered.
+    void clearCache();
+    Settings currentSettings() const;
+    // The rendered surface for one line in the current colour: a kept one, or a fresh render
+    // that is then kept. Null when the text cannot be rendered.
+    SDL_Surface* renderedLine(const char* line);
+    // Blits one line at the cursor and records its size; false when nothing could be rendered.
     bool render(SDL_Surface* screen, const char* line);
+
+    std::vector<Rendered> cache;
+    std::uint64_t uses = 0;
 };

@@ -15,6 +15,21 @@ bool mustLock(const SDL_Surface* surface)
 {
     return surface->offset != 0 || (surface->flags & kMustLockFlags) != 0;
 }
+
+// Whether any pixel of the surface has the raw value `key`.
+template <typename Pixel> bool holdsValue(const SDL_Surface* surface, Uint32 key)
+{
+    const Uint8* row = static_cast<const Uint8*>(surface->pixels);
+    for (int y = 0; y < surface->h; ++y, row += surface->pitch) {
+        const Pixel* p = reinterpret_cast<const Pixel*>(row);
+        for (int x = 0; x < surface->w; ++x) {
+            if (p[x] == key) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
 } // namespace
 
 Image::~Image()
@@ -44,8 +59,10 @@ void Image::takeFrom(Image& other) noexcept
     alpha = other.alpha;
     frames = std::move(other.frames);
     converted = std::move(other.converted);
+    opaqueViews = std::move(other.opaqueViews);
     other.frames.clear();
     other.converted.clear();
+    other.opaqueViews.clear();
 }
 
 bool Image::load(const std::string& path)
@@ -53,6 +70,7 @@ bool Image::load(const std::string& path)
     SDL_Surface* surface = IMG_Load(path.c_str());
     frames.push_back(surface);
     converted.push_back(false);
+    opaqueViews.push_back(nullptr);
     if (!surface) {
         std::fprintf(stderr, "Error: '%s' could not be opened: %s\n", path.c_str(), SDL_GetError());
         return false;
@@ -75,6 +93,7 @@ void Image::draw(int frame, SDL_Surface* destination, int px, int py)
     if (alpha != 255) {
         // Stays on the surface: a later draw at 255 keeps this opacity.
         SDL_SetAlpha(frames[frame], SDL_SRCALPHA, static_cast<Uint8>(alpha & 0xFF));
+        dropOpaqueView(frame);
     }
     if (convertOnDraw && !converted[frame]) {
         SDL_Surface* original = frames[frame];
@@ -84,8 +103,12 @@ void Image::draw(int frame, SDL_Surface* destination, int px, int py)
         if (!frames[frame]) {
             return;
         }
+        makeOpaqueView(frame);
     }
     SDL_Surface* surface = frames[frame];
+    if (opaqueViews[frame] && !(surface->flags & SDL_SRCALPHA)) {
+        surface = opaqueViews[frame];
+    }
     SDL_Rect source = {0, 0, static_cast<Uint16>(surface->w), static_cast<Uint16>(surface->h)};
     SDL_Rect target = {static_cast<Sint16>(px), static_cast<Sint16>(py), 0, 0};
     SDL_BlitSurface(surface, &source, destination, &target);
@@ -96,8 +119,44 @@ void Image::drawFirst(SDL_Surface* destination, int px, int py)
     draw(0, destination, px, py);
 }
 
+void Image::makeOpaqueView(int frame)
+{
+    // Only plain 16- and 32-bit frames without an alpha channel or per-surface alpha, as the
+    // game's pictures are once converted to its screen; anything else keeps SDL's own path.
+    SDL_Surface* surface = frames[frame];
+    const SDL_PixelFormat* format = surface->format;
+    if (format->Amask != 0 || (surface->flags & SDL_SRCALPHA) != 0 || surface->offset != 0 || mustLock(surface)) {
+        return;
+    }
+    // The key's value is compared whether or not the key is switched on: a frame without that
+    // value draws the same either way.
+    const Uint32 key = format->colorkey;
+    bool holdsKey = true;
+    if (format->BytesPerPixel == 2) {
+        holdsKey = holdsValue<Uint16>(surface, key);
+    } else if (format->BytesPerPixel == 4) {
+        holdsKey = holdsValue<Uint32>(surface, key);
+    }
+    if (holdsKey) {
+        return;
+    }
+    opaqueViews[frame] = SDL_CreateRGBSurfaceFrom(surface->pixels, surface->w, surface->h, format->BitsPerPixel,
+                                                  surface->pitch, format->Rmask, format->Gmask, format->Bmask, 0);
+}
+
+void Image::dropOpaqueView(int frame)
+{
+    SDL_FreeSurface(opaqueViews[frame]);
+    opaqueViews[frame] = nullptr;
+}
+
 void Image::free()
 {
+    // The views first: they borrow their frames' pixels.
+    for (SDL_Surface* view : opaqueViews) {
+        SDL_FreeSurface(view);
+    }
+    opaqueViews.clear();
     for (SDL_Surface* surface : frames) {
         SDL_FreeSurface(surface);
     }

@@ -60,4 +60,14 @@ class Image
 
   private:
     void takeFrom(Image& other) noexcept;
+    // After a frame's conversion: a view of it without the colour key when no pixel of it has
+    // the key's value (see draw).
+    void makeOpaqueView(int frame);
+    void dropOpaqueView(int frame);
+
+    // Per frame: null, or a surface sharing the converted frame's pixels without the colour key.
+    // A frame that holds no transparent pixel looks exactly the same with or without its key,
+    // but SDL's keyed blitter still tests every pixel: a full-screen background costs some
+    // twenty times a plain copy. Such a frame keeps its key and is drawn through its view.
+    std::vector<SDL_Surface*> opaqueViews;
 };

@@ -7,6 +7,7 @@
 #include <ostream>
 #include <string>
 #include <utility>
+#include <vector>
 
 using testmedia::fill;
 using testmedia::samePixels;
@@ -279,3 +280,115 @@ TEST_F(FontTest, MovingHandsTheFontOver)
 }
 
 } // namespace
+
+// The font keeps rendered texts for reuse; the screen must look exactly as it did when every
+// draw rendered its text afresh. The reference here renders with SDL_ttf directly.
+class FontKeptTextTest : public FontTest
+{
+  protected:
+    // The screen after drawing the pieces from (x, y) on one line, each rendered afresh.
+    SDL_Surface* freshLine(const std::vector<std::string>& pieces, SDL_Color colour, int x, int y,
+                           TTF_Font* face = nullptr)
+    {
+        fill(screen, Colour(BLACK));
+        for (const std::string& piece : pieces) {
+            SDL_Surface* rendered = TTF_RenderText_Solid(face ? face : font.font, piece.c_str(), colour);
+            if (!rendered) {
+                ADD_FAILURE() << "nothing rendered for '" << piece << "'";
+                continue;
+            }
+            SDL_Rect at = {static_cast<Sint16>(x), static_cast<Sint16>(y), 0, 0};
+            SDL_BlitSurface(rendered, nullptr, screen, &at);
+            x += rendered->w;
+            SDL_FreeSurface(rendered);
+        }
+        SDL_Surface* copy = testmedia::copyOf(screen);
+        fill(screen, Colour(BLACK));
+        return copy;
+    }
+
+    // The in-game score line, as the game draws it.
+    void drawScoreLine(int creatures, int multiplier, int points)
+    {
+        font.setOrigin(5, 5);
+        font.draw(screen, "Helixirs:");
+        font.drawNumber(screen, creatures);
+        font.draw(screen, " Mult: ");
+        font.drawNumber(screen, multiplier);
+        font.draw(screen, "X");
+        font.draw(screen, " Score:");
+        font.drawNumber(screen, points);
+    }
+};
+
+TEST_F(FontKeptTextTest, ScoreLineWithChangingNumbersMatchesAFreshRenderEveryTime)
+{
+    font.setColour(Colour(ORANGE));
+    // More different scores than the font keeps texts, twice over, so that kept texts are
+    // reused, pushed out and rendered again.
+    std::vector<int> scores;
+    for (int i = 0; i < static_cast<int>(Font::CACHE_SIZE) + 20; ++i) {
+        scores.push_back(i * 7);
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+        for (std::size_t i = 0; i < scores.size(); ++i) {
+            const int creatures = 3 + static_cast<int>(i % 4);
+            const int multiplier = 1 + static_cast<int>(i % 3);
+            const std::vector<std::string> pieces = {"Helixirs:", std::to_string(creatures), " Mult: ",
+                                                     std::to_string(multiplier), "X", " Score:",
+                                                     std::to_string(scores[i])};
+            SurfaceGuard expected(freshLine(pieces, Colour(ORANGE).toSDL(), 5, 5));
+            drawScoreLine(creatures, multiplier, scores[i]);
+            ASSERT_TRUE(samePixels(screen, expected.get())) << "pass " << pass << ", score " << scores[i];
+
+            int width = 0;
+            for (const std::string& piece : pieces) {
+                width += sizeOf(piece).first;
+            }
+            EXPECT_EQ(font.cursor, Point(5 + width, 5));
+            EXPECT_EQ(font.lastWidth, sizeOf(pieces.back()).first);
+            EXPECT_EQ(font.lastHeight, sizeOf(pieces.back()).second);
+            EXPECT_LE(font.cachedTexts(), Font::CACHE_SIZE);
+            fill(screen, Colour(BLACK));
+        }
+    }
+    EXPECT_EQ(font.cachedTexts(), Font::CACHE_SIZE);
+}
+
+TEST_F(FontKeptTextTest, SameTextInAnotherColourStyleOrSizeIsRenderedAgain)
+{
+    auto check = [&](const char* what) {
+        SurfaceGuard expected(freshLine({"Score:"}, font.colour, 20, 30));
+        font.setCursor(20, 30);
+        font.draw(screen, "Score:");
+        EXPECT_TRUE(samePixels(screen, expected.get())) << what;
+        EXPECT_EQ(font.lastWidth, sizeOf("Score:").first) << what;
+        fill(screen, Colour(BLACK));
+    };
+    check("white");
+    font.setColour(Colour(RED));
+    check("red");
+    font.setColour(Colour(WHITE));
+    check("white again");
+    TTF_SetFontStyle(font.font, TTF_STYLE_BOLD);
+    check("bold");
+    TTF_SetFontStyle(font.font, TTF_STYLE_NORMAL);
+    check("normal again");
+    ASSERT_TRUE(font.load(testmedia::kFontPath, 30));
+    EXPECT_EQ(font.cachedTexts(), 0u) << "loading lets go of the texts of the old font";
+    check("larger size");
+}
+
+TEST_F(FontKeptTextTest, MovedFontTakesItsKeptTextsAlong)
+{
+    font.setCursor(0, 0);
+    font.draw(screen, "kept");
+    ASSERT_EQ(font.cachedTexts(), 1u);
+    Font moved(std::move(font));
+    EXPECT_EQ(font.cachedTexts(), 0u);
+    EXPECT_EQ(moved.cachedTexts(), 1u);
+    SurfaceGuard expected(freshLine({"kept"}, moved.colour, 0, 0, moved.font));
+    moved.setCursor(0, 0);
+    moved.draw(screen, "kept");
+    EXPECT_TRUE(samePixels(screen, expected.get()));
+}

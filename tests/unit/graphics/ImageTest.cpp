@@ -1,4 +1,5 @@
 #include "graphics/Image.h"
+#include "graphics/Point.h"
 
 #include "support/SdlEnvironment.h"
 #include "unit/graphics/MediaFixtures.h"
@@ -6,10 +7,13 @@
 #include <gtest/gtest.h>
 #include <ostream>
 #include <string>
+#include <functional>
 #include <utility>
+#include <vector>
 
 using testmedia::fill;
 using testmedia::sameRgb;
+using testmedia::SurfaceGuard;
 using testsupport::pixelAt;
 
 namespace
@@ -225,6 +229,129 @@ TEST_F(ImageTest, MovingHandsTheFramesOverAndAssigningAFreshImageFreesThem)
     EXPECT_EQ(moved.frameCount(), 0);
     ASSERT_TRUE(moved.load(picture));
     EXPECT_EQ(moved.frameCount(), 1);
+}
+
+// Pictures drawn after conversion must look exactly as SDL's own keyed blit of the converted
+// frame draws them, whether or not they hold a transparent pixel, wherever they are drawn.
+class ImageLikeSdlTest : public ImageTest
+{
+  protected:
+    // The screen after SDL_BlitSurface of the file's picture, keyed and converted as the
+    // image does it, at each position (optionally with per-surface alpha before each blit).
+    SDL_Surface* sdlBlits(const std::string& file, const std::vector<Point>& at, const std::vector<int>& alphas = {})
+    {
+        paintBackground();
+        SDL_Surface* loaded = SDL_LoadBMP(file.c_str());
+        SDL_SetColorKey(loaded, SDL_SRCCOLORKEY | SDL_RLEACCEL, SDL_MapRGB(loaded->format, 255, 0, 255));
+        SDL_Surface* converted = SDL_ConvertSurface(loaded, screen->format, SDL_HWSURFACE);
+        SDL_FreeSurface(loaded);
+        for (std::size_t i = 0; i < at.size(); ++i) {
+            if (i < alphas.size() && alphas[i] != 255) {
+                SDL_SetAlpha(converted, SDL_SRCALPHA, static_cast<Uint8>(alphas[i]));
+            }
+            SDL_Rect source = {0, 0, static_cast<Uint16>(converted->w), static_cast<Uint16>(converted->h)};
+            SDL_Rect target = {static_cast<Sint16>(at[i].x), static_cast<Sint16>(at[i].y), 0, 0};
+            SDL_BlitSurface(converted, &source, screen, &target);
+        }
+        SDL_FreeSurface(converted);
+        SDL_Surface* copy = testmedia::copyOf(screen);
+        paintBackground();
+        return copy;
+    }
+
+    // A background with a different value in every pixel, so that any pixel drawn or left out
+    // by mistake shows.
+    void paintBackground()
+    {
+        SDL_LockSurface(screen);
+        for (int y = 0; y < screen->h; ++y) {
+            Uint16* row = reinterpret_cast<Uint16*>(static_cast<Uint8*>(screen->pixels) + y * screen->pitch);
+            for (int x = 0; x < screen->w; ++x) {
+                row[x] = static_cast<Uint16>(x * 7 + y * 331);
+            }
+        }
+        SDL_UnlockSurface(screen);
+    }
+
+    // A colourful w x h picture; `extra` colours chosen pixels.
+    std::string writePicture(const std::string& name, int w, int h,
+                             const std::function<bool(int, int, Colour&)>& extra = nullptr)
+    {
+        return testmedia::writeBmp(dir.file(name), w, h, [&](int x, int y) {
+            Colour c(x * 6 % 256, y * 5 % 256, (x + y) * 3 % 256);
+            if (extra) {
+                extra(x, y, c);
+            }
+            return c;
+        });
+    }
+};
+
+TEST_F(ImageLikeSdlTest, PictureWithoutTransparentPixelsDrawsLikeSdlEverywhere)
+{
+    const std::string file = writePicture("opaque.bmp", 40, 30);
+    const std::vector<Point> at = {Point(10, 10), Point(-5, -7), Point(300, 225), Point(-50, 0),
+                                   Point(319, 239), Point(140, -29), Point(0, 0)};
+    SurfaceGuard expected(sdlBlits(file, at));
+    Image image;
+    image.convertOnDraw = true;
+    ASSERT_TRUE(image.load(file));
+    paintBackground();
+    for (const Point& p : at) {
+        image.drawFirst(screen, p.x, p.y);
+    }
+    EXPECT_TRUE(testmedia::samePixels(screen, expected.get()));
+
+    // Inside a clip rectangle of the destination.
+    SDL_Rect clip = {20, 15, 100, 60};
+    SDL_SetClipRect(screen, &clip);
+    SurfaceGuard clipped(sdlBlits(file, at));
+    for (const Point& p : at) {
+        image.drawFirst(screen, p.x, p.y);
+    }
+    SDL_SetClipRect(screen, nullptr);
+    EXPECT_TRUE(testmedia::samePixels(screen, clipped.get()));
+}
+
+TEST_F(ImageLikeSdlTest, PixelThatConversionTurnsIntoTheKeyStaysTransparent)
+{
+    // (250, 2, 250) is not magenta, but on the 16-bit screen it becomes the key's value.
+    const std::string file = writePicture("nearly.bmp", 8, 8, [](int x, int y, Colour& c) {
+        if (x == 3 && y == 4) {
+            c = Colour(250, 2, 250);
+        }
+        return true;
+    });
+    SurfaceGuard expected(sdlBlits(file, {Point(50, 60)}));
+    paintBackground();
+    const Uint32 background = testmedia::rawPixel(screen, 53, 64);
+    ASSERT_EQ(testmedia::rawPixel(expected.get(), 53, 64), background) << "SDL shows the background there";
+
+    Image image;
+    image.convertOnDraw = true;
+    ASSERT_TRUE(image.load(file));
+    image.drawFirst(screen, 50, 60);
+    EXPECT_TRUE(testmedia::samePixels(screen, expected.get()));
+}
+
+TEST_F(ImageLikeSdlTest, AlphaOnAPictureWithoutTransparentPixelsStillBlendsAndSticks)
+{
+    const std::string file = writePicture("opaque.bmp", 16, 16);
+    // Drawn opaque first (its conversion), then at alpha 100, then at 255 again: the opacity
+    // set before stays on the frame.
+    const std::vector<Point> at = {Point(0, 0), Point(20, 0), Point(40, 0)};
+    SurfaceGuard expected(sdlBlits(file, at, {255, 100, 255}));
+    Image image;
+    image.convertOnDraw = true;
+    ASSERT_TRUE(image.load(file));
+    paintBackground();
+    image.drawFirst(screen, 0, 0);
+    image.setAlpha(100);
+    image.drawFirst(screen, 20, 0);
+    image.setAlpha(255);
+    image.drawFirst(screen, 40, 0);
+    EXPECT_TRUE(testmedia::samePixels(screen, expected.get()));
+    EXPECT_NE(testmedia::rawPixel(screen, 45, 5), testmedia::rawPixel(screen, 5, 5)) << "the last draw is blended";
 }
 
 // putPixel maps the colour exactly as SDL_MapRGB does, uses the low 8 bits of each component and

@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# What the game costs, against what the handheld has: one table of instructions per frame for
+# every screen at its busiest, the rules step, the screen effects, and the peak memory of two
+# minutes of demo play. Builds what it needs first (in build-tests/, configured if need be).
+#
+# Usage: ./bench.sh [BUILD_DIR]
+#
+# The handheld runs at 200 MHz: 6.7 million cycles per frame at 30 frames per second. A screen
+# should stay within a quarter of that, 1.5 million instructions per frame, leaving the rest to
+# the mixer, the flip and the slower machine; a program had about 24 MB of memory there.
+#
+# Where the figures come from (all on SDL's dummy drivers):
+#   screens  bench/callgrind.sh: the frame benchmarks, the game's own update, handleInput and
+#            draw without SDL_Flip. Name entry and a credits page are picked up from whichever
+#            benchmarks callgrind.sh measures under names containing "NameEntry" and "Credits"
+#            (not the "Noise..." ones); "n/a" while there are none.
+#   rules    bench/rules/run.sh: one rules frame with 12 creatures of 12 segments.
+#   effects  bench/callgrind.sh: the pause menu's static, the credits' full-screen static and
+#            their coloured border.
+#   memory   /usr/bin/time -v of tests/soak/game_soak: the real game playing its demo for
+#            3,600 frames (two minutes of game time) on a manual clock.
+set -euo pipefail
+cd "$(dirname "$0")"
+source tools/packages.sh
+helixir_ensure_packages "${HELIXIR_BUILD_PACKAGES[@]}" valgrind libbenchmark-dev
+
+build=${1:-build-tests}
+if [ -f "$build/CMakeCache.txt" ]; then
+  cmake -S . -B "$build" >/dev/null # picks up Google Benchmark if it came after the first configure
+else
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHELIXIR_WERROR=ON >/dev/null
+fi
+targets=$(cmake --build "$build" --target help | sed -n 's/^\.\.\. \([A-Za-z0-9_]*_bench\)$/\1/p')
+# shellcheck disable=SC2086 # one word per target
+cmake --build "$build" -j2 --target $targets game_soak >/dev/null
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+echo "Measuring (a few minutes under valgrind)..." >&2
+bench/callgrind.sh "$build" '^Frame|^NoisePauseOverlay$|^NoiseFullScreen$|NameEntry|^[^N][A-Za-z]*Credits|^Credits' \
+  >"$work/callgrind" || echo "bench/callgrind.sh failed; its figures show as n/a" >&2
+bench/rules/run.sh "$build" >"$work/rules" 2>/dev/null || echo "bench/rules/run.sh failed" >&2
+/usr/bin/time -v "$build/tests/soak/game_soak" 3600 3600 >/dev/null 2>"$work/memory" ||
+  echo "game_soak failed; the memory shows as n/a" >&2
+
+# The figure of the first callgrind.sh line whose benchmark name matches the pattern.
+callgrind_figure() {
+  awk -v pattern="$1" 'NR > 1 && $1 ~ pattern && $2 ~ /^[0-9]+$/ { print $2; exit }' "$work/callgrind"
+}
+rules_figure() {
+  awk -v layout="$1" -v n="$2" '$1 == layout && $2 == n { print $3; exit }' "$work/rules"
+}
+
+budget=6700000
+target=1500000
+memory_target_kb=$((24 * 1024))
+fmt_instr() { awk -v n="$1" 'BEGIN { printf "%.3f M", n / 1e6 }'; }
+line() { printf '%-52s %12s %9s %9s %8s  %s\n' "$@"; }
+
+line "what" "measured" "budget" "target" "share" "result"
+# row DESCRIPTION FIGURE: one row of instructions per frame (FIGURE empty: n/a).
+row() {
+  local description=$1 figure=$2
+  if [ -z "$figure" ]; then
+    line "$description" "n/a" "6.70 M" "1.50 M" "" "n/a"
+    return
+  fi
+  local share result=pass
+  share=$(awk -v n="$figure" -v b="$budget" 'BEGIN { printf "%.1f%%", 100 * n / b }')
+  [ "$figure" -le "$target" ] || result=over
+  line "$description" "$(fmt_instr "$figure")" "6.70 M" "1.50 M" "$share" "$result"
+}
+
+row "title: main menu" "$(callgrind_figure '^FrameTitle$')"
+row "game at its start" "$(callgrind_figure '^FrameGameStart$')"
+row "crowded game: 12 creatures, both banners" "$(callgrind_figure '^FrameGameCrowded$')"
+row "game with the pause menu open" "$(callgrind_figure '^FrameGamePaused$')"
+row "name entry with seven emitters" "$(callgrind_figure 'NameEntry')"
+row "credits page" "$(callgrind_figure '^([^N][A-Za-z]*Credits|Credits)')"
+row "rules step: 12 creatures crowded, no contact" "$(rules_figure crowded 12)"
+row "rules step: 12 creatures all touching" "$(rules_figure touching 12)"
+row "effect: pause static 210x100" "$(callgrind_figure '^NoisePauseOverlay$')"
+row "effect: credits static 320x240, step 2" "$(callgrind_figure '^NoiseFullScreen$')"
+row "effect: framePattern border" "$(callgrind_figure '^FramePatternBorder$')"
+
+peak_kb=$(sed -n 's/.*Maximum resident set size (kbytes): *\([0-9]*\).*/\1/p' "$work/memory")
+if [ -n "$peak_kb" ]; then
+  result=pass
+  [ "$peak_kb" -le "$memory_target_kb" ] || result=over
+  line "peak memory: 2 min of demo (game_soak 3600)" \
+    "$(awk -v k="$peak_kb" 'BEGIN { printf "%.1f MB", k / 1024 }')" "" "24 MB" "" "$result"
+else
+  line "peak memory: 2 min of demo (game_soak 3600)" "n/a" "" "24 MB" "" "n/a"
+fi
+echo
+echo "Instructions per frame counted by valgrind's callgrind (SDL_Flip left out); budget: the"
+echo "handheld's 6.7 M cycles per frame at 200 MHz; target: a quarter of it per screen."
