@@ -72,10 +72,12 @@ measure graphics_bench NoiseCredits/4       20  "noise 160x230 step 4 (credits)"
 measure graphics_bench NoiseFullScreen      20  "noise 320x240 step 2 (credits closing page, full size)"
 measure graphics_bench FramePatternBorder   50  "framePattern (0,0,320,240) width 5"
 measure graphics_bench FontScoreLine        50  "score line 'Helixirs:3 Mult: 1X Score:0' in 7 pieces, DejaVuSans 16"
+measure graphics_bench FontScoreLineNewScore 50 "the same with a new score every frame (one piece rendered afresh)"
 measure graphics_bench BlitFullScreen/1     50  "320x240 picture, converted to the screen format"
 measure graphics_bench BlitFullScreen/0     20  "320x240 picture, unconverted (24 bits)"
 measure graphics_bench BlitKeyedSprites/1   50  "60 colour-keyed 16x16 blits, converted"
 measure graphics_bench BlitKeyedSprites/0   50  "60 colour-keyed 16x16 blits, unconverted"
+measure graphics_bench BlitOpaqueFullScreen 50 "320x240 picture without transparent pixels, converted"
 
 # Frame benchmarks count one whole frame of a screen: the game's own update, handleInput and
 # draw, without SDL_Flip (on the handheld the flip is the hardware's page flip; here it is
