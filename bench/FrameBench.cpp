@@ -4,8 +4,8 @@
 //
 // Every game case restores the playfield before each frame (outside the counted function), so
 // that every measured frame starts from the same picture however many frames are run.
-#include "FrameSupport.h"
 #include "BenchSupport.h"
+#include "FrameSupport.h"
 #include "game/StateMain.h"
 #include "screens/StateTitle.h"
 
@@ -46,9 +46,10 @@ class PlayfieldSnapshot
   public:
     explicit PlayfieldSnapshot(const StateMain& s)
         : creatures(s.playfield.creatures), pickup(*s.playfield.pickup), pickupTaken(s.playfield.pickupTaken),
-          score(s.playfield.score), plagueLimit(s.playfield.plagueLimit), mutationLimit(s.playfield.mutationLimit),
-          plagueBanner(s.playfield.plagueBanner), mutationBanner(s.playfield.mutationBanner),
-          plagueFrame(s.plagueSprite.frame), mutationFrame(s.mutationSprite.frame), mutationLoops(s.mutationSprite.loops)
+          score(s.playfield.score), plagueLimit(s.playfield.plagueLimit),
+          mutationLimit(s.playfield.mutationLimit), plagueBanner(s.playfield.plagueBanner),
+          mutationBanner(s.playfield.mutationBanner), plagueFrame(s.plagueSprite.frame),
+          mutationFrame(s.mutationSprite.frame), mutationLoops(s.mutationSprite.loops)
     {
     }
 

@@ -87,6 +87,36 @@ void FontScoreLine(benchmark::State& state)
 }
 HELIXIR_BENCHMARK(FontScoreLine);
 
+// The same line when the score changes every frame: one number rendered afresh, the other
+// pieces drawn from the texts the font keeps.
+void FontScoreLineNewScore(benchmark::State& state)
+{
+    helixirbench::Screen screen;
+    TTF_Init();
+    {
+        Font font;
+        if (!font.load(kFontPath, 16)) {
+            state.SkipWithError("DejaVuSans.ttf missing (fonts-dejavu-core)");
+        }
+        font.setColour(Colour(WHITE));
+        font.setAdvance(true);
+        int points = 0;
+        for (auto _ : state) {
+            font.setOrigin(5, 5);
+            font.draw(screen.surface, "Helixirs:");
+            font.drawNumber(screen.surface, 3);
+            font.draw(screen.surface, " Mult: ");
+            font.drawNumber(screen.surface, 1);
+            font.draw(screen.surface, "X");
+            font.draw(screen.surface, " Score:");
+            font.drawNumber(screen.surface, points);
+            points += 7;
+        }
+    }
+    TTF_Quit();
+}
+HELIXIR_BENCHMARK(FontScoreLineNewScore);
+
 // A full-screen picture (the sea, the title) as loaded (24 bits) and converted to the screen.
 void BlitFullScreen(benchmark::State& state)
 {
@@ -102,6 +132,33 @@ void BlitFullScreen(benchmark::State& state)
     state.SetLabel(state.range(0) ? "converted" : "unconverted");
 }
 HELIXIR_BENCHMARK(BlitFullScreen)->Arg(1)->Arg(0);
+
+// A full-screen picture without a single pixel of the key's value (as the sea and the title
+// are): once converted it is copied without the colour-key test.
+void BlitOpaqueFullScreen(benchmark::State& state)
+{
+    helixirbench::Screen screen;
+    helixirbench::TempDir dir;
+    const std::string path = dir.file("opaque.bmp");
+    SDL_Surface* s = SDL_CreateRGBSurface(SDL_SWSURFACE, 320, 240, 24, 0xFF0000, 0x00FF00, 0x0000FF, 0);
+    SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 40, 120, 200));
+    for (int band = 0; band < 24; ++band) {
+        SDL_Rect r = {0, static_cast<Sint16>(band * 10), 320, 10};
+        const Uint32 colour =
+            SDL_MapRGB(s->format, static_cast<Uint8>(band * 8), 160, static_cast<Uint8>(230 - band * 4));
+        SDL_FillRect(s, &r, colour);
+    }
+    SDL_SaveBMP(s, path.c_str());
+    SDL_FreeSurface(s);
+    Image picture;
+    picture.convertOnDraw = true;
+    picture.load(path);
+    picture.drawFirst(screen.surface, 0, 0);
+    for (auto _ : state) {
+        picture.drawFirst(screen.surface, 0, 0);
+    }
+}
+HELIXIR_BENCHMARK(BlitOpaqueFullScreen);
 
 // Sixty 16x16 colour-keyed sprites, about what a busy playfield draws per frame.
 void BlitKeyedSprites(benchmark::State& state)

@@ -95,8 +95,9 @@ SDL_Surface* Font::renderedLine(const char* line)
     const std::size_t length = std::strlen(line);
     ++uses;
     for (Rendered& r : cache) {
-        if (r.colour.r == colour.r && r.colour.g == colour.g && r.colour.b == colour.b &&
-            r.text.size() == length && r.settings == settings && r.text.compare(0, length, line, length) == 0) {
+        const bool sameColour = r.colour.r == colour.r && r.colour.g == colour.g && r.colour.b == colour.b;
+        if (sameColour && r.text.size() == length && r.settings == settings &&
+            r.text.compare(0, length, line, length) == 0) {
             r.lastUse = uses;
             return r.surface;
         }

@@ -125,7 +125,8 @@ void Image::makeOpaqueView(int frame)
     // game's pictures are once converted to its screen; anything else keeps SDL's own path.
     SDL_Surface* surface = frames[frame];
     const SDL_PixelFormat* format = surface->format;
-    if (format->Amask != 0 || (surface->flags & SDL_SRCALPHA) != 0 || surface->offset != 0 || mustLock(surface)) {
+    if (format->Amask != 0 || (surface->flags & SDL_SRCALPHA) != 0 || surface->offset != 0 ||
+        mustLock(surface)) {
         return;
     }
     // The key's value is compared whether or not the key is switched on: a frame without that
@@ -140,8 +141,9 @@ void Image::makeOpaqueView(int frame)
     if (holdsKey) {
         return;
     }
-    opaqueViews[frame] = SDL_CreateRGBSurfaceFrom(surface->pixels, surface->w, surface->h, format->BitsPerPixel,
-                                                  surface->pitch, format->Rmask, format->Gmask, format->Bmask, 0);
+    opaqueViews[frame] = SDL_CreateRGBSurfaceFrom(surface->pixels, surface->w, surface->h,
+                                                  format->BitsPerPixel, surface->pitch, format->Rmask,
+                                                  format->Gmask, format->Bmask, 0);
 }
 
 void Image::dropOpaqueView(int frame)

@@ -238,7 +238,8 @@ class ImageLikeSdlTest : public ImageTest
   protected:
     // The screen after SDL_BlitSurface of the file's picture, keyed and converted as the
     // image does it, at each position (optionally with per-surface alpha before each blit).
-    SDL_Surface* sdlBlits(const std::string& file, const std::vector<Point>& at, const std::vector<int>& alphas = {})
+    SDL_Surface* sdlBlits(const std::string& file, const std::vector<Point>& at,
+                          const std::vector<int>& alphas = {})
     {
         paintBackground();
         SDL_Surface* loaded = SDL_LoadBMP(file.c_str());
@@ -351,7 +352,8 @@ TEST_F(ImageLikeSdlTest, AlphaOnAPictureWithoutTransparentPixelsStillBlendsAndSt
     image.setAlpha(255);
     image.drawFirst(screen, 40, 0);
     EXPECT_TRUE(testmedia::samePixels(screen, expected.get()));
-    EXPECT_NE(testmedia::rawPixel(screen, 45, 5), testmedia::rawPixel(screen, 5, 5)) << "the last draw is blended";
+    EXPECT_NE(testmedia::rawPixel(screen, 45, 5), testmedia::rawPixel(screen, 5, 5))
+        << "the last draw is blended";
 }
 
 // putPixel maps the colour exactly as SDL_MapRGB does, uses the low 8 bits of each component and
