@@ -136,6 +136,7 @@ bool Engine::runFrame()
         }
         state->enter();
         state->change = false;
+        ++stateChanges;
         return true;
     }
 

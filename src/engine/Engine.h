@@ -22,6 +22,8 @@ public:
     SDL_Surface* screen;
     // Frames run so far (not part of the frame rules; lets tools and tests name a frame).
     std::uint64_t framesRun = 0;
+    // State changes made so far (likewise only for tools and tests).
+    std::uint64_t stateChanges = 0;
 
     Engine();
     Engine(const std::string& caption, int width, int height, int unit);

@@ -62,12 +62,21 @@ press Down; press Down; press Down; press Return # "Credits"
 # The credits: static in the right half and a border of shifting colours.
 await tour-10-credits 10 has_colour tour-10-credits 200 100 100 60 128 128 128 3% 200 || fail "credits: no static"
 has_colour tour-10-credits 200 100 100 60 255 255 255 3% 200 || fail "credits: no white static"
+# B moves on a page at most once a second, until the closing page. That page has no border of
+# shifting colours: its left edge is black until the static, growing from the centre, gets there
+# (and the static leaves three pixels in four black).
+closing_page() { has_colour "$1" 0 20 5 200 0 0 0 4% 600; }
 pages=$(( $(wc -l <"$here/../../tools/credits/credits.txt") + 1 ))
-for _ in $(seq "$pages"); do
+reached=no
+for _ in $(seq $((pages + 5))); do
+  shot tour-11-closing
+  if closing_page tour-11-closing; then reached=yes; break; fi
   press Return 0.1
-  sleep 0.9 # at most one page a second
+  sleep 1.0
+  shot tour-11-closing
+  if closing_page tour-11-closing; then reached=yes; break; fi
 done
-shot tour-11-closing
+[ "$reached" = yes ] || fail "the credits never reached their closing page"
 title_shown tour-12-title 80 || fail "no title after the credits"
 
 press Up; press Return # "Quit"

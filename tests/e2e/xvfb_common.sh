@@ -61,8 +61,9 @@ colour_at() {
 
 # count_colour NAME X0 Y0 W H R G B TOL: pixels of a region within TOL of a colour.
 count_colour() {
-  convert "$shots/$1.png" -crop "$4x$5+$2+$3" +repage -fill black -fuzz "$9" +opaque "rgb($6,$7,$8)" \
-    -fill white -opaque "rgb($6,$7,$8)" -format "%[fx:int(mean*w*h)]" info:
+  # Matching pixels are marked with an odd colour first, so that black and white targets count right.
+  convert "$shots/$1.png" -crop "$4x$5+$2+$3" +repage -fuzz "$9" -fill "rgb(1,2,3)" -opaque "rgb($6,$7,$8)" \
+    -fuzz 0 -fill black +opaque "rgb(1,2,3)" -fill white -opaque "rgb(1,2,3)" -format "%[fx:int(mean*w*h)]" info:
 }
 
 wait_exit() {

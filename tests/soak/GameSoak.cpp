@@ -26,9 +26,10 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    const std::uint64_t changes = driver.game->stateChanges;
     for (long done = 0; done < frames; done += every) {
         const long n = std::min(every, frames - done);
-        if (!driver.runFrames(n) || driver.game->state.get() != demo) {
+        if (!driver.runFrames(n) || driver.game->stateChanges != changes) {
             std::fprintf(stderr, "the demo ended by itself after about %ld frames\n", done + n);
             return 1;
         }

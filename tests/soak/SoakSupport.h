@@ -86,12 +86,12 @@ public:
     // Runs until the current state is replaced; false if it is not within the given frames.
     bool runUntilStateChanges(long maxFrames)
     {
-        BaseState* before = game->state.get();
+        const std::uint64_t before = game->stateChanges;
         const std::uint64_t limit = game->framesRun + static_cast<std::uint64_t>(maxFrames);
-        while (game->state.get() == before && game->framesRun < limit) {
+        while (game->stateChanges == before && game->framesRun < limit) {
             if (!step()) return false;
         }
-        return game->state.get() != before;
+        return game->stateChanges != before;
     }
 
     // A press seen by one frame, then the release.

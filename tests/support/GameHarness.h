@@ -82,14 +82,16 @@ public:
     }
 
     // Runs until the current state has been replaced (or the game ended); at most maxFrames.
+    // (A new state may well be placed where the old one was, so the engine's count of changes
+    // tells, not the state's address.)
     bool runUntilStateChanges(int maxFrames = 1000)
     {
-        BaseState* before = game->state.get();
+        const std::uint64_t before = game->stateChanges;
         const std::uint64_t limit = game->framesRun + static_cast<std::uint64_t>(maxFrames);
-        while (game->state.get() == before && game->framesRun < limit) {
+        while (game->stateChanges == before && game->framesRun < limit) {
             if (!step()) return false;
         }
-        return game->state.get() != before;
+        return game->stateChanges != before;
     }
 
     // A press held for one frame and then released: what a player's tap looks like.
