@@ -2,6 +2,7 @@
 // Shared pieces of the headless programs that drive the real game: key presses into SDL's
 // queue, a working directory linked to the shipped data, and a manual clock that moves on.
 #include "engine/SnakeGame.h"
+#include "support/SdlInput.h"
 #include "util/Clock.h"
 
 #include <SDL.h>
@@ -14,43 +15,8 @@
 
 namespace soak {
 
-inline void pushKey(SDLKey key, bool down)
-{
-    SDL_Event e{};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.type = e.type;
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.sym = key;
-    SDL_PushEvent(&e);
-}
-
-// A working directory linked to the shipped data (the score table copied), as the launcher
-// makes one; removed again by the destructor.
-class WorkingDirectory {
-public:
-    WorkingDirectory()
-    {
-        namespace fs = std::filesystem;
-        char pattern[] = "/tmp/helixir-soak-XXXXXX";
-        path = mkdtemp(pattern);
-        const fs::path data = HELIXIR_DATA_DIR;
-        for (const char* item : {"font", "images", "sounds", "music", "credits.crd"}) {
-            if (fs::exists(data / item)) fs::create_symlink(data / item, fs::path(path) / item);
-        }
-        if (fs::exists(data / "scores.txt")) fs::copy_file(data / "scores.txt", fs::path(path) / "scores.txt");
-        fs::current_path(path);
-    }
-    ~WorkingDirectory()
-    {
-        std::error_code ec;
-        std::filesystem::current_path("/", ec);
-        std::filesystem::remove_all(path, ec);
-    }
-    WorkingDirectory(const WorkingDirectory&) = delete;
-    WorkingDirectory& operator=(const WorkingDirectory&) = delete;
-
-    std::string path;
-};
+using testsupport::pushKey;
+using testsupport::WorkingDirectory;
 
 // The real game on SDL's dummy drivers and a manual clock whose seconds follow the frames.
 class Driver {

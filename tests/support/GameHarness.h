@@ -15,39 +15,6 @@
 
 namespace testsupport {
 
-// A fresh working directory like the one the launcher makes: assets linked, scores.txt copied.
-class WorkingDirectory {
-public:
-    WorkingDirectory()
-    {
-        namespace fs = std::filesystem;
-        char pattern[] = "/tmp/helixir-test-XXXXXX";
-        path = mkdtemp(pattern);
-        const fs::path data = HELIXIR_DATA_DIR;
-        for (const char* item : {"font", "images", "sounds", "music", "credits.crd"}) {
-            if (fs::exists(data / item)) {
-                fs::create_symlink(data / item, fs::path(path) / item);
-            }
-        }
-        if (fs::exists(data / "scores.txt")) {
-            fs::copy_file(data / "scores.txt", fs::path(path) / "scores.txt");
-        }
-        previous = fs::current_path().string();
-        fs::current_path(path);
-    }
-    ~WorkingDirectory()
-    {
-        std::error_code ec;
-        std::filesystem::current_path(previous, ec);
-        std::filesystem::remove_all(path, ec);
-    }
-    WorkingDirectory(const WorkingDirectory&) = delete;
-    WorkingDirectory& operator=(const WorkingDirectory&) = delete;
-
-    std::string path;
-    std::string previous;
-};
-
 class GameHarness {
 public:
     GameHarness()

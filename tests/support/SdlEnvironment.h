@@ -1,5 +1,7 @@
 #pragma once
 // Helpers for tests that need SDL: the dummy drivers, a 320x240x16 screen and pushed input.
+#include "support/SdlInput.h"
+
 #include <SDL.h>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -27,45 +29,6 @@ public:
 
     SDL_Surface* screen = nullptr;
 };
-
-inline void pushJoyButton(int button, bool down)
-{
-    SDL_Event e{};
-    e.type = down ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP;
-    e.jbutton.type = e.type;
-    e.jbutton.which = 0;
-    e.jbutton.button = static_cast<Uint8>(button);
-    e.jbutton.state = down ? SDL_PRESSED : SDL_RELEASED;
-    SDL_PushEvent(&e);
-}
-
-inline void pushKey(SDLKey sym, bool down, SDLMod mod = KMOD_NONE)
-{
-    SDL_Event e{};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.type = e.type;
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.sym = sym;
-    e.key.keysym.mod = mod;
-    SDL_PushEvent(&e);
-}
-
-inline void pushAxis(int axis, int value)
-{
-    SDL_Event e{};
-    e.type = SDL_JOYAXISMOTION;
-    e.jaxis.type = e.type;
-    e.jaxis.axis = static_cast<Uint8>(axis);
-    e.jaxis.value = static_cast<Sint16>(value);
-    SDL_PushEvent(&e);
-}
-
-inline void pushQuit()
-{
-    SDL_Event e{};
-    e.type = SDL_QUIT;
-    SDL_PushEvent(&e);
-}
 
 // The screen pixel at (x, y) as 8-bit red, green and blue.
 inline SDL_Color pixelAt(SDL_Surface* s, int x, int y)
