@@ -12,19 +12,8 @@ data=$2
 scores_tool=$3
 shots=${4:-$PWD/screenshots}
 here=$(cd "$(dirname "$0")" && pwd)
-launcher="$here/../../tools/launch.sh"
-work=$(mktemp -d)
-home="$work/home"
-mkdir -p "$shots" "$home"
 source "$here/xvfb_common.sh"
-cleanup() {
-  [ -n "${game_pid:-}" ] && kill -KILL "$game_pid" 2>/dev/null
-  [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+window_test_setup
 title_shown() { await "$1" 20 has_colour "$1" 10 "$2" 24 24 255 192 0 12% 20; }
 
 export HELIXIR_FIXED_SECONDS=1234567

@@ -7,19 +7,8 @@ binary=$1
 data=$2
 shots=${3:-$PWD/screenshots}
 here=$(cd "$(dirname "$0")" && pwd)
-launcher="$here/../../tools/launch.sh"
-work=$(mktemp -d)
-home="$work/home"
-mkdir -p "$shots" "$home"
 source "$here/xvfb_common.sh"
-cleanup() {
-  [ -n "${game_pid:-}" ] && kill -KILL "$game_pid" 2>/dev/null
-  [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+window_test_setup
 
 x_start || exit 1
 start_game || exit 1

@@ -2,6 +2,24 @@
 # working directory, key presses sent to its focused window, and screenshots of that window.
 # Sourced by the test scripts; they set $binary, $data and $shots before calling start_game.
 
+# window_test_setup: for a test script that has set $here and $shots: the game's launcher from
+# the source tree, a scratch directory $work with the player's $home, cleaning up at exit, and
+# fail() counting failures.
+window_test_setup() {
+  launcher="$here/../../tools/launch.sh"
+  work=$(mktemp -d)
+  home="$work/home"
+  mkdir -p "$shots" "$home"
+  trap window_test_cleanup EXIT
+  failures=0
+}
+window_test_cleanup() {
+  [ -n "${game_pid:-}" ] && kill -KILL "$game_pid" 2>/dev/null
+  [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
 x_start() {
   local n
   for n in $(seq 90 140); do
