@@ -64,8 +64,8 @@ def segment_frame(trait, f):
         # specular spot
         hx, hy, hz = light[0], light[1], light[2] + 1.0
         hl = math.sqrt(hx * hx + hy * hy + hz * hz)
-        spec = max(0.0, (nx * hx + ny * hy + nz * hz) / hl) ** 28
-        col = mix(col, WHITE, clamp01(spec * 1.1))
+        shine = max(0.0, (nx * hx + ny * hy + nz * hz) / hl) ** 28
+        col = mix(col, WHITE, clamp01(shine * 1.1))
         # dark rim so the bead stands out on the light sea
         if d2 > 0.80:
             col = mix(col, t["dark"], 0.85)
