@@ -20,7 +20,8 @@ extern "C" __attribute__((noinline)) void rulesFrame(Playfield* field)
     field->divisionPass();
 }
 
-namespace {
+namespace
+{
 
 constexpr int kLength = 12;
 
@@ -93,7 +94,8 @@ int main(int argc, char** argv)
         rulesFrame(&field);
         after += field.creatures.size();
     }
-    std::printf("%d creatures, %s, %ld frames: %zu creatures after each frame on average, %d bites in the last\n",
-                count, layout, frames, frames ? after / static_cast<std::size_t>(frames) : 0, field.events.bites);
+    std::printf(
+        "%d creatures, %s, %ld frames: %zu creatures after each frame on average, %d bites in the last\n",
+        count, layout, frames, frames ? after / static_cast<std::size_t>(frames) : 0, field.events.bites);
     return 0;
 }
