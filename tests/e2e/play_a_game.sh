@@ -2,6 +2,10 @@
 # A player's first minute, in a real window under Xvfb with real key presses: the splash and the
 # title, "Start", the character selection, a game steered with the arrow keys, the pause menu,
 # and "Quit Game", which must end the program with status 0. Screenshots stay in $shots.
+# The wall-clock second is fixed: on most seconds a creature's starting tail lies across the
+# player's head and the game may end before the pause, so the test would pass or fail with the
+# time of day. On this one the player survives a short steer (a turn of up to about 1.3 s, begun
+# within about 1.6 s) for more than 40 s, and so does a player who never steers.
 set -u
 binary=$1
 data=$2
@@ -10,6 +14,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/xvfb_common.sh"
 window_test_setup
 
+export HELIXIR_FIXED_SECONDS=1234576
 x_start || exit 1
 start_game || exit 1
 await splash 10 has_colour splash 0 0 320 240 255 255 255 20% 200 || fail "splash: nothing drawn"
@@ -24,12 +29,15 @@ has_colour selection 50 110 80 25 0 0 255 10% 40 || fail "selection: no blue \"S
 press Down
 press Return # "Speed"
 await game 10 has_colour game 5 5 100 16 255 128 0 10% 40 || fail "game: no orange score line at the top left"
-press Right 1.0
-press Down 0.5
+press Right 0.5
+press Down 0.3
 shot game
 
 press Escape # pause
-await pause 10 has_colour pause 60 180 180 5 0 0 0 2% 800 || fail "pause: no black panel"
+if ! await pause 10 has_colour pause 60 180 180 5 0 0 0 2% 800; then
+  fail "pause: no black panel"
+  has_colour pause 70 180 150 25 255 128 0 10% 60 && echo "(the game had already ended: name entry shown)"
+fi
 has_colour pause 90 95 100 25 255 255 0 10% 40 || fail "pause: no yellow \"Resume\""
 
 press Up # "Quit Game"
