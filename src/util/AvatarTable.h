@@ -16,7 +16,7 @@ constexpr int AVATAR_ANIMATION_FRAMES = 5;
 
 // Several patterns share the generic picture "images/avatars/unknown.png".
 inline constexpr std::array<AvatarEntry, AVATAR_COUNT> AVATAR_TABLE{{
-    {"Simple DirectMedia Layer", "images/avatars/sdl.png", false},
+    {"libsdl.org", "images/avatars/sdl.png", false},
     {"SDL_mixer", "images/avatars/mixer.png", false},
     {"SDL_ttf", "images/avatars/ttf.png", false},
     {"SDL_image", "images/avatars/image.png", false},

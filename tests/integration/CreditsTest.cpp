@@ -162,6 +162,26 @@ TEST_F(CreditsTest, DecodesThePagesAndStartsOnTheFirstWithItsTimer)
     EXPECT_NEAR(5000, changes[1] - changes[0], 100);
 }
 
+// The static on the right half touches only some pixels each frame: text reaching into it
+// would leave trails there. Every shipped page ends left of it, measured with the game's font.
+TEST_F(CreditsTest, EveryShippedPageEndsLeftOfTheStatic)
+{
+    StateCredits* credits = enterCredits();
+    ASSERT_NE(nullptr, credits);
+    ASSERT_GT(credits->lines.lineCount(), 10u);
+    SDL_Surface* scratch = SDL_CreateRGBSurface(SDL_SWSURFACE, 320, 40, 16, 0xF800, 0x07E0, 0x001F, 0);
+    ASSERT_NE(nullptr, scratch);
+    for (std::size_t i = 0; i < credits->lines.lineCount(); ++i) {
+        const std::string text = credits->lines.lineAt(i);
+        credits->font.lastWidth = 0;
+        credits->font.setCursor(credits->textPos.x, 0);
+        credits->font.draw(scratch, text);
+        EXPECT_LT(credits->textPos.x + credits->font.lastWidth, 155) << "page " << i << ": " << text;
+        EXPECT_TRUE(text.empty() || credits->font.lastWidth > 0) << "page " << i << ": " << text;
+    }
+    SDL_FreeSurface(scratch);
+}
+
 TEST_F(CreditsTest, ASinglePageIsTheClosingPageFromTheStart)
 {
     writeCredits({"Thanks for playing!"});

@@ -28,8 +28,8 @@ TEST(AvatarTable, ThePageShowsTheFirstPatternInTableOrder)
         int avatar;
     };
     const Case cases[] = {
-        {"Simple DirectMedia Layer", indexOf("Simple DirectMedia Layer")},
-        {"SDL_mixer and the Simple DirectMedia Layer", indexOf("Simple DirectMedia Layer")},
+        {"SDL by libsdl.org", indexOf("libsdl.org")},
+        {"SDL_mixer from libsdl.org", indexOf("libsdl.org")},
         {"zlib helps libpng", indexOf("libpng")},
         {"CMake, GoogleTest and Pillow", indexOf("GoogleTest")},
         {"Code: Helixir Team", indexOf("Helixir Team")},
@@ -46,7 +46,7 @@ TEST(AvatarTable, ThePageShowsTheFirstPatternInTableOrder)
     for (const Case& c : cases) {
         EXPECT_EQ(c.avatar, avatarFor(c.page)) << c.page;
     }
-    EXPECT_EQ(0, indexOf("Simple DirectMedia Layer"));
+    EXPECT_EQ(0, indexOf("libsdl.org"));
     EXPECT_EQ(16, indexOf("Helixir Team"));
 }
 
