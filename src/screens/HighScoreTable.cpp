@@ -17,7 +17,11 @@ bool exists(const std::string& path)
 
 HighScoreTable::HighScoreTable()
 {
-    font.load("font/bip.ttf", 10);
+    // At 10 pixels without anti-aliasing the font's normal hinting lets letters run together;
+    // hinting for monochrome output keeps them apart.
+    if (font.load("font/bip.ttf", 10)) {
+        TTF_SetFontHinting(font.font, TTF_HINTING_MONO);
+    }
     font.setOrigin(5, 5);
     font.setColour(Colour(255, 255, 255));
     font.setAdvance(true);
