@@ -17,6 +17,7 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 cleanup() {
   [ -n "${game_pid:-}" ] && kill -KILL "$game_pid" 2>/dev/null
+  [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -77,7 +78,8 @@ if [ "$mode" = play ]; then
   press Up; press Return # "Quit"
   wait_exit 100 || fail "the game did not end after \"Quit\""
   game_pid=""
-  kill "$xvfb_pid" 2>/dev/null
+  kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  xvfb_pid=""
   "$scores_tool" --print-scores "$home/helixir/scores.txt" >"$work/scores" || fail "cannot read the player's table"
   grep -q '^AAA [1-9][0-9]*$' "$work/scores" || fail "the player's table lacks AAA: $(tr '\n' ',' <"$work/scores")"
   "$scores_tool" --print-scores "$prefix/share/helixir/scores.txt" | grep -q '^AAA ' && fail "the score went into the prefix"

@@ -15,7 +15,8 @@ window_test_setup() {
 }
 window_test_cleanup() {
   [ -n "${game_pid:-}" ] && kill -KILL "$game_pid" 2>/dev/null
-  [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null
+  # The server is waited for, so that the next test finds its display free.
+  [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
   rm -rf "$work"
 }
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
@@ -27,14 +28,15 @@ x_start() {
       Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
       xvfb_pid=$!
       export DISPLAY=":$n"
-      for _ in $(seq 50); do
+      # Generous waits: on a loaded machine a server or a window can take seconds to appear.
+      for _ in $(seq 200); do
         xdpyinfo >/dev/null 2>&1 && return 0
         sleep 0.1
       done
       kill "$xvfb_pid" 2>/dev/null
     fi
   done
-  echo "could not start Xvfb" >&2
+  echo "FAIL: could not start Xvfb"
   return 1
 }
 
@@ -48,12 +50,16 @@ start_game() {
   fi
   game_pid=$!
   window=""
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     window=$(xdotool search --pid "$game_pid" 2>/dev/null | tail -n 1)
     [ -n "$window" ] && break
+    kill -0 "$game_pid" 2>/dev/null || break
     sleep 0.1
   done
-  [ -n "$window" ] || { echo "no game window appeared" >&2; return 1; }
+  [ -n "$window" ] || {
+    echo "FAIL: no game window appeared; the game said: $(cat "$work/stdout" "$work/stderr" 2>/dev/null)"
+    return 1
+  }
   xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
   xdotool windowfocus --sync "$window" >/dev/null 2>&1 || true
 }
