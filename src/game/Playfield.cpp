@@ -75,41 +75,39 @@ void Playfield::startGame(int character, bool demo)
             creature.eat(scratch);
         }
     };
-    auto start = [](Creature& creature, int type, const Point& velocity) {
-        creature.setType(type);
-        creature.velocity = velocity;
+    // For each character: the types of creatures 1 and 2 (each eats its own type), then how many
+    // segments each of the three eats.
+    struct Start {
+        int character;
+        int firstType;
+        int secondType;
+        int firstMeals;
+        int secondMeals;
+        int playerMeals;
     };
-    Creature& player = creatures[0];
-    Creature& first = creatures[1];
-    Creature& second = creatures[2];
-    switch (character) {
-    case TYPE_STRENGTH:
-        start(first, TYPE_POISON, Point(1, -1));
-        feed(first, TYPE_POISON, 4);
-        start(second, TYPE_SPEED, Point(-1, -1));
-        feed(second, TYPE_SPEED, 3);
-        feed(player, TYPE_STRENGTH, 1);
-        break;
-    case TYPE_POISON:
-        start(first, TYPE_STRENGTH, Point(1, -1));
-        feed(first, TYPE_STRENGTH, 1);
-        start(second, TYPE_SPEED, Point(-1, -1));
-        feed(second, TYPE_SPEED, 3);
-        feed(player, TYPE_POISON, 4);
-        break;
-    case TYPE_SPEED:
-        start(first, TYPE_POISON, Point(1, -1));
-        feed(first, TYPE_POISON, 4);
-        start(second, TYPE_STRENGTH, Point(-1, -1));
-        feed(second, TYPE_STRENGTH, 1);
-        feed(player, TYPE_SPEED, 3);
-        break;
-    default: break;
+    static constexpr Start kStarts[] = {
+        {TYPE_STRENGTH, TYPE_POISON, TYPE_SPEED, 4, 3, 1},
+        {TYPE_POISON, TYPE_STRENGTH, TYPE_SPEED, 1, 3, 4},
+        {TYPE_SPEED, TYPE_POISON, TYPE_STRENGTH, 4, 1, 3},
+    };
+    for (const Start& s : kStarts) {
+        if (s.character != character) {
+            continue;
+        }
+        Creature& first = creatures[1];
+        first.setType(s.firstType);
+        first.velocity = Point(1, -1);
+        feed(first, s.firstType, s.firstMeals);
+        Creature& second = creatures[2];
+        second.setType(s.secondType);
+        second.velocity = Point(-1, -1);
+        feed(second, s.secondType, s.secondMeals);
+        feed(creatures[0], character, s.playerMeals);
     }
 
     // In a demo creature 0 keeps the steering its type gave it.
     if (!demo) {
-        player.steerMode = STEER_MANUAL;
+        creatures[0].steerMode = STEER_MANUAL;
     }
 }
 

@@ -14,19 +14,10 @@ constexpr int kAvatarX = 160;
 constexpr int kAvatarY = 45;
 constexpr int kFadeMs = 4000;
 
-struct Fountain {
-    int particles;
-    int life;
-    Point spread;
-    Colour colour;
-    int fadeStep;
-    int jitter;
-    int gravity;
-};
-
-const Fountain kFountains[StateCredits::FOUNTAIN_COUNT] = {
-    {80, 10, {3, 3}, Colour(255, 128, 0), -2, 2, 1},
-    {80, 15, {2, 2}, Colour(0, 0, 255), -2, 3, 1},
+// Both start at the centre; the text moves them from the first update on.
+const FadingBurst kFountains[StateCredits::FOUNTAIN_COUNT] = {
+    {80, 10, {kScreenWidth / 2, kScreenHeight / 2}, {3, 3}, Colour(255, 128, 0), -2, 2, 1},
+    {80, 15, {kScreenWidth / 2, kScreenHeight / 2}, {2, 2}, Colour(0, 0, 255), -2, 3, 1},
 };
 } // namespace
 
@@ -109,17 +100,7 @@ void StateCredits::enter()
 
     fireworks.resize(FOUNTAIN_COUNT);
     for (int i = 0; i < FOUNTAIN_COUNT; ++i) {
-        const Fountain& f = kFountains[i];
-        ParticleEmitter& emitter = fireworks[static_cast<std::size_t>(i)];
-        emitter.setParticleCount(f.particles);
-        emitter.setLife(f.life);
-        emitter.setOrigin(kScreenWidth / 2, kScreenHeight / 2);
-        emitter.spread = f.spread;
-        emitter.colour = f.colour;
-        emitter.fade = true;
-        emitter.fadeStep = f.fadeStep;
-        emitter.jitter = f.jitter;
-        emitter.gravity = f.gravity;
+        fireworks[static_cast<std::size_t>(i)].configure(kFountains[i]);
     }
 }
 

@@ -11,25 +11,18 @@ constexpr const char* kScoreFile = "scores.txt";
 constexpr int kSnapshotAlpha = 64; // the last game frame at a quarter of its brightness
 
 struct Firework {
-    int particles;
-    int life;
-    Point origin;
-    Point spread;
-    Colour colour;
-    int fadeStep;
-    int jitter;
-    int gravity;
+    FadingBurst burst;
     const char* picture; // folder under "images/", or null for pixel particles
 };
 
 const Firework kFireworks[StateGameover::FIREWORK_COUNT] = {
-    {200, 25, {160, 120}, {3, 3}, Colour(255, 128, 0), -2, 2, 0, nullptr},
-    {100, 50, {160, 120}, {2, 2}, Colour(0, 0, 255), -2, 3, 0, nullptr},
-    {50, 100, {160, 120}, {1, 1}, Colour(0, 0, 255), -2, 4, 0, nullptr},
-    {50, 100, {160, 180}, {1, 1}, Colour(255, 255, 255), -2, 6, -1, "red/14"},
-    {50, 100, {160, 180}, {1, 1}, Colour(255, 255, 255), -2, 4, -1, "green/14"},
-    {50, 50, {160, 180}, {1, 1}, Colour(255, 255, 255), -2, 5, -1, "blue/14"},
-    {40, 150, {160, 180}, {3, 1}, Colour(255, 255, 255), -1, 6, -1, nullptr},
+    {{200, 25, {160, 120}, {3, 3}, Colour(255, 128, 0), -2, 2, 0}, nullptr},
+    {{100, 50, {160, 120}, {2, 2}, Colour(0, 0, 255), -2, 3, 0}, nullptr},
+    {{50, 100, {160, 120}, {1, 1}, Colour(0, 0, 255), -2, 4, 0}, nullptr},
+    {{50, 100, {160, 180}, {1, 1}, Colour(255, 255, 255), -2, 6, -1}, "red/14"},
+    {{50, 100, {160, 180}, {1, 1}, Colour(255, 255, 255), -2, 4, -1}, "green/14"},
+    {{50, 50, {160, 180}, {1, 1}, Colour(255, 255, 255), -2, 5, -1}, "blue/14"},
+    {{40, 150, {160, 180}, {3, 1}, Colour(255, 255, 255), -1, 6, -1}, nullptr},
 };
 
 // The first three fireworks wander: a new colour and origin at each burst.
@@ -51,15 +44,7 @@ StateGameover::StateGameover() : entering(false), snapshotPending(true), letter(
     for (int i = 0; i < FIREWORK_COUNT; ++i) {
         const Firework& f = kFireworks[i];
         ParticleEmitter& emitter = fireworks[static_cast<std::size_t>(i)];
-        emitter.setParticleCount(f.particles);
-        emitter.setLife(f.life);
-        emitter.setOrigin(f.origin.x, f.origin.y);
-        emitter.spread = f.spread;
-        emitter.colour = f.colour;
-        emitter.fade = true;
-        emitter.fadeStep = f.fadeStep;
-        emitter.jitter = f.jitter;
-        emitter.gravity = f.gravity;
+        emitter.configure(f.burst);
         if (f.picture) {
             emitter.image = std::make_unique<Entity>();
             emitter.image->load(std::string("images/") + f.picture + ".png");

@@ -74,6 +74,19 @@ void ParticleEmitter::start(Particle& particle)
     particle.setJitter(jitter);
 }
 
+void ParticleEmitter::configure(const FadingBurst& burst)
+{
+    setParticleCount(burst.particles);
+    setLife(burst.life);
+    setOrigin(burst.origin.x, burst.origin.y);
+    spread = burst.spread;
+    colour = burst.colour;
+    fade = true;
+    fadeStep = burst.fadeStep;
+    jitter = burst.jitter;
+    gravity = burst.gravity;
+}
+
 void ParticleEmitter::restart()
 {
     for (Particle& particle : particles) {

@@ -17,6 +17,18 @@
 //
 // An emitter owns its picture, so it can be moved (the screens keep emitters in a vector) but not
 // copied.
+// The settings of a fading burst as the screens table them.
+struct FadingBurst {
+    int particles;
+    int life;
+    Point origin;
+    Point spread;
+    Colour colour;
+    int fadeStep;
+    int jitter;
+    int gravity;
+};
+
 class ParticleEmitter
 {
   public:
@@ -47,6 +59,8 @@ class ParticleEmitter
     void setParticleCount(int n);
     void setLife(int n) { life = n; }
     void setOrigin(int x, int y) { origin = Point(x, y); }
+    // Takes the burst's settings, fading on.
+    void configure(const FadingBurst& burst);
 
     // Starts every particle again from the origin and clears burstDone.
     void restart();
