@@ -22,17 +22,6 @@ namespace
 
 namespace fs = std::filesystem;
 
-// Runs the game until its current state is a T (at most maxFrames more frames) and returns it.
-// The engine deletes a state before it creates the next, so a new state may sit at the address
-// of the old one: the state's type tells the screens apart.
-template <typename T> T* runUntil(GameHarness& game, int maxFrames)
-{
-    const std::uint64_t limit = game.game->framesRun + static_cast<std::uint64_t>(maxFrames);
-    while (!game.stateAs<T>() && game.game->framesRun <= limit && game.step()) {
-    }
-    return game.stateAs<T>();
-}
-
 constexpr SDLKey kConfirm = SDLK_RETURN; // b
 constexpr SDLKey kStart = SDLK_ESCAPE;
 
@@ -223,7 +212,7 @@ TEST_F(CreditsTest, ASinglePageIsTheClosingPageFromTheStart)
     EXPECT_EQ(320, credits->closingRect.x2);
     EXPECT_EQ(240, credits->closingRect.y2);
 
-    ASSERT_NE(nullptr, runUntil<StateTitle>(game, 200));
+    ASSERT_NE(nullptr, game.runUntil<StateTitle>(200));
     ASSERT_NE(nullptr, game.stateAs<StateTitle>());
     EXPECT_NEAR(4000, game.clock.now - start, 100);
     ASSERT_EQ(2u, game.game->state->params.size());
@@ -283,7 +272,7 @@ TEST(CreditsPagesTest, StartLeavesFromAnyPage)
         g.runFrames(2);
         ASSERT_EQ(pressesOfB, credits->page);
         pushKey(kStart, true);
-        ASSERT_NE(nullptr, runUntil<StateTitle>(g, 2)) << "page " << pressesOfB;
+        ASSERT_NE(nullptr, g.runUntil<StateTitle>(2)) << "page " << pressesOfB;
         pushKey(kStart, false);
         EXPECT_NE(nullptr, g.stateAs<StateTitle>()) << "page " << pressesOfB;
     }
@@ -297,7 +286,7 @@ TEST_F(CreditsTest, TheCreditsEntryOfTheTitleMenuLeadsHere)
         game.tap(SDLK_DOWN);
     }
     pushKey(kConfirm, true);
-    ASSERT_NE(nullptr, runUntil<StateCredits>(game, 5));
+    ASSERT_NE(nullptr, game.runUntil<StateCredits>(5));
     pushKey(kConfirm, false);
     auto* credits = game.stateAs<StateCredits>();
     ASSERT_NE(nullptr, credits);
@@ -427,7 +416,7 @@ TEST_F(CreditsTest, AMissingCreditsFileIsReportedAndReturnsToTheTitle)
     StateCredits* credits = enterCredits();
     ASSERT_NE(nullptr, credits);
     EXPECT_FALSE(credits->change) << "asked for at the first update";
-    ASSERT_NE(nullptr, runUntil<StateTitle>(game, 3));
+    ASSERT_NE(nullptr, game.runUntil<StateTitle>(3));
     EXPECT_EQ("", ::testing::internal::GetCapturedStdout());
     EXPECT_EQ("Error loading file credits.crd\n", ::testing::internal::GetCapturedStderr());
     ASSERT_NE(nullptr, game.stateAs<StateTitle>());

@@ -21,17 +21,6 @@ namespace
 
 namespace fs = std::filesystem;
 
-// Runs the game until its current state is a T (at most maxFrames more frames) and returns it.
-// The engine deletes a state before it creates the next, so a new state may sit at the address
-// of the old one: the state's type tells the screens apart.
-template <typename T> T* runUntil(GameHarness& game, int maxFrames)
-{
-    const std::uint64_t limit = game.game->framesRun + static_cast<std::uint64_t>(maxFrames);
-    while (!game.stateAs<T>() && game.game->framesRun <= limit && game.step()) {
-    }
-    return game.stateAs<T>();
-}
-
 constexpr SDLKey kConfirm = SDLK_RETURN; // b
 constexpr SDLKey kBack = SDLK_BACKSPACE; // x
 constexpr SDLKey kStart = SDLK_ESCAPE;
@@ -139,7 +128,7 @@ TEST_F(GameoverTest, ThreeLettersAndAFourthConfirmStoreTheThree)
     game.runFrames(10);
     EXPECT_EQ(over, game.stateAs<StateGameover>());
     pushKey(kStart, true);
-    ASSERT_NE(nullptr, runUntil<StateTitle>(game, 3));
+    ASSERT_NE(nullptr, game.runUntil<StateTitle>(3));
     pushKey(kStart, false);
     ASSERT_NE(nullptr, game.stateAs<StateTitle>());
     EXPECT_EQ(2u, game.game->state->params.size());
@@ -198,7 +187,7 @@ TEST_F(GameoverTest, TheHiScoresEntryOfTheTitleShowsTheTableAndLeavingGivesTheTi
     game.tap(SDLK_DOWN);
     game.tap(SDLK_DOWN); // "Hi Scores"
     pushKey(kConfirm, true);
-    ASSERT_NE(nullptr, runUntil<StateGameover>(game, 5));
+    ASSERT_NE(nullptr, game.runUntil<StateGameover>(5));
     pushKey(kConfirm, false);
     auto* over = game.stateAs<StateGameover>();
     ASSERT_NE(nullptr, over);
@@ -224,7 +213,7 @@ TEST_F(GameoverTest, TheHiScoresEntryOfTheTitleShowsTheTableAndLeavingGivesTheTi
 
     over->params[0].intValue = 42;
     pushKey(kConfirm, true);
-    ASSERT_NE(nullptr, runUntil<StateTitle>(game, 3));
+    ASSERT_NE(nullptr, game.runUntil<StateTitle>(3));
     pushKey(kConfirm, false);
     ASSERT_NE(nullptr, game.stateAs<StateTitle>());
     const std::vector<StateParam>& params = game.game->state->params;
@@ -281,7 +270,7 @@ TEST_F(GameoverTest, TheNameEntryShowsTheLastGameFrameDimmedWithMusicAndFirework
     game.runFrames(1);
     game.tap(kConfirm);
     pushKey(kConfirm, true);
-    ASSERT_NE(nullptr, runUntil<StateMain>(game, 10));
+    ASSERT_NE(nullptr, game.runUntil<StateMain>(10));
     pushKey(kConfirm, false);
     auto* main = game.stateAs<StateMain>();
     ASSERT_NE(nullptr, main);
@@ -304,7 +293,7 @@ TEST_F(GameoverTest, TheNameEntryShowsTheLastGameFrameDimmedWithMusicAndFirework
         }
     }
 
-    ASSERT_NE(nullptr, runUntil<StateGameover>(game, 2));
+    ASSERT_NE(nullptr, game.runUntil<StateGameover>(2));
     auto* over = game.stateAs<StateGameover>();
     ASSERT_NE(nullptr, over);
     ASSERT_TRUE(over->entering);

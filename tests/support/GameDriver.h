@@ -54,6 +54,17 @@ public:
         return game->stateChanges != before;
     }
 
+    // Runs until the current state is a T (at most maxFrames more frames) and returns it. The
+    // engine deletes a state before it creates the next, so a new state may sit at the address
+    // of the old one: the state's type tells the screens apart.
+    template <typename T> T* runUntil(long maxFrames)
+    {
+        const std::uint64_t limit = game->framesRun + static_cast<std::uint64_t>(maxFrames);
+        while (!stateAs<T>() && game->framesRun <= limit && step()) {
+        }
+        return stateAs<T>();
+    }
+
     // A press held for one frame and then released: what a player's tap looks like.
     void tap(SDLKey key)
     {
