@@ -215,21 +215,23 @@ TEST_F(GameTest, DrawsTheScoreLineInOrangeAtTheTopLeft)
     EXPECT_GT(orange, 50);
 }
 
-} // namespace
-
-namespace {
+// More creatures than a demo allows: still one-segment ones, far enough apart not to bite each
+// other, with the plague and mutations held off.
+void crowd(Playfield& field)
+{
+    field.plagueLimit = 1000;
+    field.mutationLimit = 1000;
+    for (int i = 0; field.creatures.size() <= StateMain::kDemoMaxCreatures; ++i) {
+        field.creatures.emplace_back(10 + (i % 10) * 30, 190 + (i / 10) * 20);
+    }
+}
 
 TEST_F(GameTest, ACrowdedDemoStartsAfresh)
 {
     StateMain* main = startDemo();
     ASSERT_NE(nullptr, main);
     Playfield& field = main->playfield;
-    field.plagueLimit = 1000;
-    field.mutationLimit = 1000;
-    // Still one-segment creatures, far enough apart not to bite each other.
-    for (int i = 0; field.creatures.size() <= StateMain::kDemoMaxCreatures; ++i) {
-        field.creatures.emplace_back(10 + (i % 10) * 30, 190 + (i / 10) * 20);
-    }
+    crowd(field);
     game.runFrames(1);
     EXPECT_EQ(3u, field.creatures.size());
     EXPECT_EQ(6u, field.plagueLimit);
@@ -242,19 +244,11 @@ TEST_F(GameTest, ACrowdedNormalGameIsNotRestarted)
     StateMain* main = startGame(0);
     ASSERT_NE(nullptr, main);
     Playfield& field = main->playfield;
-    field.plagueLimit = 1000;
-    field.mutationLimit = 1000;
-    for (int i = 0; field.creatures.size() <= StateMain::kDemoMaxCreatures; ++i) {
-        field.creatures.emplace_back(10 + (i % 10) * 30, 190 + (i / 10) * 20);
-    }
+    crowd(field);
     const std::size_t count = field.creatures.size();
     game.runFrames(1);
     EXPECT_EQ(count, field.creatures.size());
 }
-
-} // namespace
-
-namespace {
 
 TEST_F(GameTest, ADemoWhereNothingIsEatenStartsAfresh)
 {
