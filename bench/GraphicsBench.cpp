@@ -60,36 +60,9 @@ void FramePatternBorder(benchmark::State& state)
 }
 HELIXIR_BENCHMARK(FramePatternBorder);
 
-// The in-game score line "Helixirs:3 Mult: 1X Score:0", drawn in its pieces.
-void FontScoreLine(benchmark::State& state)
-{
-    helixirbench::Screen screen;
-    TTF_Init();
-    {
-        Font font;
-        if (!font.load(kFontPath, 16)) {
-            state.SkipWithError("DejaVuSans.ttf missing (fonts-dejavu-core)");
-        }
-        font.setColour(Colour(WHITE));
-        font.setAdvance(true);
-        for (auto _ : state) {
-            font.setOrigin(5, 5);
-            font.draw(screen.surface, "Helixirs:");
-            font.drawNumber(screen.surface, 3);
-            font.draw(screen.surface, " Mult: ");
-            font.drawNumber(screen.surface, 1);
-            font.draw(screen.surface, "X");
-            font.draw(screen.surface, " Score:");
-            font.drawNumber(screen.surface, 0);
-        }
-    }
-    TTF_Quit();
-}
-HELIXIR_BENCHMARK(FontScoreLine);
-
-// The same line when the score changes every frame: one number rendered afresh, the other
-// pieces drawn from the texts the font keeps.
-void FontScoreLineNewScore(benchmark::State& state)
+// The in-game score line "Helixirs:3 Mult: 1X Score:<points>", drawn in its pieces; the score
+// goes up by scoreStep every frame.
+void drawScoreLines(benchmark::State& state, int scoreStep)
 {
     helixirbench::Screen screen;
     TTF_Init();
@@ -110,10 +83,23 @@ void FontScoreLineNewScore(benchmark::State& state)
             font.draw(screen.surface, "X");
             font.draw(screen.surface, " Score:");
             font.drawNumber(screen.surface, points);
-            points += 7;
+            points += scoreStep;
         }
     }
     TTF_Quit();
+}
+
+// The line as at the start of a game: every piece drawn from the texts the font keeps.
+void FontScoreLine(benchmark::State& state)
+{
+    drawScoreLines(state, 0);
+}
+HELIXIR_BENCHMARK(FontScoreLine);
+
+// The same line when the score changes every frame: one number rendered afresh.
+void FontScoreLineNewScore(benchmark::State& state)
+{
+    drawScoreLines(state, 7);
 }
 HELIXIR_BENCHMARK(FontScoreLineNewScore);
 
