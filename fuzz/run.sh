@@ -9,7 +9,7 @@ shift || true
 build=${HELIXIR_FUZZ_BUILD:-$root/build-fuzz}
 
 if ! command -v clang++ >/dev/null 2>&1; then
-  echo "fuzz/run.sh: clang++ is missing (Debian: apt-get install clang libclang-rt-14-dev)" >&2
+  echo "fuzz/run.sh: clang++ is missing (Debian: apt-get install clang libclang-rt-dev)" >&2
   exit 1
 fi
 

@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# Tries the README's two commands on another Debian release, as a new contributor would: builds
+# a minimal system of that release with mmdebstrap (kept and reused on later runs), clones this
+# checkout's committed HEAD into it for a user with sudo, and runs there
+#   ./test.sh                      (installs its packages through sudo, then every test)
+#   ./play.sh                      (a short start on SDL's dummy drivers, then SIGTERM)
+# and prints a summary at the end. Run by hand as root; not part of the test suite.
+#   tools/other-debian.sh [DIR [SUITE]]     defaults: /var/tmp/helixir-trixie trixie
+# Environment: HELIXIR_TEST_QUICK=1 is passed on to test.sh (its first step only).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+suite=${2:-trixie}
+dir=${1:-/var/tmp/helixir-$suite}
+user=player
+quick=${HELIXIR_TEST_QUICK:-0}
+
+[ "$(id -u)" = 0 ] || { echo "other-debian.sh: run as root (mmdebstrap, mount and chroot need it)" >&2; exit 1; }
+for tool in mmdebstrap git chroot; do
+  command -v "$tool" >/dev/null || { echo "other-debian.sh: $tool is missing (apt-get install $tool)" >&2; exit 1; }
+done
+[ -z "$(git -C "$root" status --porcelain --untracked-files=no)" ] ||
+  echo "other-debian.sh: note: uncommitted changes are not tried, only the committed HEAD"
+
+started=$SECONDS
+stamp() { printf '%dm%02ds' $(((SECONDS - $1) / 60)) $(((SECONDS - $1) % 60)); }
+
+if [ ! -x "$dir/usr/bin/apt-get" ]; then
+  echo "== making a Debian $suite system in $dir"
+  t=$SECONDS
+  mmdebstrap --variant=apt --include=ca-certificates,git,sudo "$suite" "$dir"
+  echo "   made in $(stamp "$t")"
+fi
+cp /etc/resolv.conf "$dir/etc/resolv.conf"
+if ! chroot "$dir" id "$user" >/dev/null 2>&1; then
+  chroot "$dir" useradd --create-home --shell /bin/bash "$user"
+  echo "$user ALL=(ALL) NOPASSWD: ALL" >"$dir/etc/sudoers.d/$user"
+  chmod 0440 "$dir/etc/sudoers.d/$user"
+fi
+
+# A fresh clone of the committed HEAD each run; the system's installed packages are kept.
+checkout="$dir/home/$user/helixir"
+rm -rf "$checkout"
+git clone --quiet --no-hardlinks "$root" "$checkout"
+chroot "$dir" chown -R "$user:$user" "/home/$user"
+head=$(git -C "$checkout" log -1 --format='%h %s')
+
+mounted=()
+mount_into() {
+  mkdir -p "$dir$1"
+  mount --rbind "$1" "$dir$1"
+  mount --make-rslave "$dir$1"
+  mounted+=("$dir$1")
+}
+cleanup() {
+  local m
+  for m in "${mounted[@]}"; do umount -R "$m" 2>/dev/null || umount -lR "$m" 2>/dev/null || true; done
+}
+trap cleanup EXIT
+mount_into /proc
+mount_into /sys
+mount_into /dev
+# The X servers of the window tests: the host's sockets are seen from inside, so that a test
+# there picks a free display (X's abstract sockets are shared with the host anyway).
+mkdir -p /tmp/.X11-unix && chmod 1777 /tmp/.X11-unix
+mount_into /tmp/.X11-unix
+
+log="$dir/home/$user/other-debian.log"
+as_user() { chroot "$dir" sudo -u "$user" -H env -i HOME="/home/$user" PATH=/usr/bin:/bin:/usr/sbin:/sbin \
+  LANG=C.UTF-8 HELIXIR_TEST_QUICK="$quick" "$@"; }
+
+echo "== ./test.sh on Debian $suite ($(cat "$dir/etc/debian_version")), checkout $head"
+t=$SECONDS
+set +e
+as_user bash -c "cd ~/helixir && ./test.sh" >"$log" 2>&1
+test_rc=$?
+set -e
+test_time=$(stamp "$t")
+echo "   exit status $test_rc after $test_time; full output in $log"
+
+echo "== ./play.sh, a short headless start"
+t=$SECONDS
+set +e
+as_user bash -c "cd ~/helixir && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy XDG_DATA_HOME=/tmp/helixir-play \
+  timeout --preserve-status 10 ./play.sh" >"$log.play" 2>&1
+play_rc=$?
+set -e
+play_time=$(stamp "$t")
+# The game runs until the SIGTERM of timeout and then exits with status 0; an earlier end is a failure.
+play_ok=no
+[ "$play_rc" = 0 ] && [ -f "$dir/tmp/helixir-play/helixir/scores.txt" ] && play_ok=yes
+echo "   exit status $play_rc after $play_time; kept running until stopped and made its folder: $play_ok"
+[ "$play_ok" = yes ] || sed 's/^/   | /' "$log.play"
+
+echo
+echo "== summary: Debian $suite, $(chroot "$dir" dpkg-query -W -f='${Version}' g++ 2>/dev/null | sed 's/^/g++ /')"
+grep -E '^== |tests passed|tests failed|Total Test time|\*\*\*Skipped|\(Failed\)|\*\*\*Failed|Exception|Timeout|^FAIL|^check\.sh|^golden|stat::|Done [0-9]+ runs' "$log" | sed 's/^/   /' || true
+grep -E 'skipped' "$log" | sed 's/^/   /' || true
+echo "   ./test.sh: exit status $test_rc in $test_time; ./play.sh: $([ "$play_ok" = yes ] && echo ran || echo FAILED) in $play_time; all in $(stamp "$started")"
+[ "$test_rc" = 0 ] && [ "$play_ok" = yes ]
