@@ -31,8 +31,12 @@ if [ ! -x "$dir/usr/bin/apt-get" ]; then
   echo "   made in $(stamp "$t")"
 fi
 cp /etc/resolv.conf "$dir/etc/resolv.conf"
-if ! chroot "$dir" id "$user" >/dev/null 2>&1; then
-  chroot "$dir" useradd --create-home --shell /bin/bash "$user"
+if ! grep -q "^$user:" "$dir/etc/passwd"; then
+  # The minimal system has no useradd: the account is written directly.
+  echo "$user:x:1000:1000::/home/$user:/bin/bash" >>"$dir/etc/passwd"
+  echo "$user:x:1000:" >>"$dir/etc/group"
+  [ -f "$dir/etc/shadow" ] && echo "$user:!:20000:0:99999:7:::" >>"$dir/etc/shadow"
+  mkdir -p "$dir/home/$user"
   echo "$user ALL=(ALL) NOPASSWD: ALL" >"$dir/etc/sudoers.d/$user"
   chmod 0440 "$dir/etc/sudoers.d/$user"
 fi
