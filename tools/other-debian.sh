@@ -46,7 +46,7 @@ checkout="$dir/home/$user/helixir"
 rm -rf "$checkout"
 git clone --quiet --no-hardlinks "$root" "$checkout"
 chroot "$dir" chown -R "$user:$user" "/home/$user"
-head=$(git -C "$checkout" log -1 --format='%h %s')
+head=$(git -C "$root" log -1 --format="%h %s")
 
 mounted=()
 mount_into() {
