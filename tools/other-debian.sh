@@ -34,10 +34,9 @@ cp /etc/resolv.conf "$dir/etc/resolv.conf"
 grep -qw "$(hostname)" "$dir/etc/hosts" 2>/dev/null || echo "127.0.1.1 $(hostname)" >>"$dir/etc/hosts"
 if ! grep -q "^$user:" "$dir/etc/passwd"; then
   # The minimal system has no useradd: the account is written directly.
-  echo "$user:x:1000:1000::/home/$user:/bin/bash" >>"$dir/etc/passwd"
+  # No password ("*", as root has here; there is no /etc/shadow), but not locked.
+  echo "$user:*:1000:1000::/home/$user:/bin/bash" >>"$dir/etc/passwd"
   echo "$user:x:1000:" >>"$dir/etc/group"
-  # No password ("*"), but not locked ("!"): sudo refuses locked accounts even without a password.
-  [ -f "$dir/etc/shadow" ] && echo "$user:*:20000:0:99999:7:::" >>"$dir/etc/shadow"
   mkdir -p "$dir/home/$user"
   echo "$user ALL=(ALL) NOPASSWD: ALL" >"$dir/etc/sudoers.d/$user"
   chmod 0440 "$dir/etc/sudoers.d/$user"
