@@ -17,6 +17,11 @@ HELIXIR_TEST_PACKAGES=(
   g++-arm-linux-gnueabi qemu-user
 )
 
+# To build the Debian package (package.sh), and to check it (package.sh --check, and the tests).
+HELIXIR_PACKAGE_PACKAGES=(dpkg-dev)
+HELIXIR_PACKAGE_CHECK_PACKAGES=(lintian appstream)
+HELIXIR_TEST_PACKAGES+=("${HELIXIR_PACKAGE_PACKAGES[@]}" "${HELIXIR_PACKAGE_CHECK_PACKAGES[@]}")
+
 # Installs whichever of the named packages are missing: with apt-get as root, through sudo
 # otherwise, or prints the command to run and fails.
 helixir_ensure_packages() {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Redraws the golden screens of tests/golden/ after an intended change of the game's look:
-# runs the scripted visit of tests/integration/GoldenScreenTest.cpp and stores its screens as PNG.
+# runs the scripted visit of tests/integration/GoldenScreenTest.cpp and stores its screens as PNG,
+# and the FreeType version that drew their text in tests/golden/freetype.txt.
 #   tools/refresh-golden.sh [BUILD_DIR]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -20,3 +21,5 @@ for name in sorted(os.listdir(src)):
             os.path.join(dst, name[:-4] + ".png"), "PNG", optimize=True)
         print("tests/golden/" + name[:-4] + ".png")
 PY
+cp "$out/freetype.txt" "$root/tests/golden/freetype.txt"
+echo "tests/golden/freetype.txt: FreeType $(cat "$root/tests/golden/freetype.txt")"

@@ -4,12 +4,15 @@
 # directory under $XDG_DATA_HOME/helixir with the assets linked and a score table of their own,
 # nothing written under the prefix. With "play" as third argument (and the score-table tool as
 # the fourth) it also plays a game to its end in a window and checks that the new score lands
-# in the player's table.
+# in the player's table. With "deb" as fifth argument the game is installed from the Debian
+# package instead: package.sh builds and checks it (AppStream, lintian), it is unpacked into a
+# scratch root, and `helixir` is started from the PATH.
 set -u
 build=$1
 source_dir=$2
 mode=${3:-start}
 scores_tool=${4:-}
+method=${5:-cmake}
 work=$(mktemp -d)
 prefix="$work/prefix"
 xdg="$work/xdg"
@@ -22,8 +25,35 @@ cleanup() {
 }
 trap cleanup EXIT
 
-cmake --install "$build" --prefix "$prefix" >/dev/null || { echo "FAIL: cmake --install"; exit 1; }
-for f in bin/helixir libexec/helixir/helixir libexec/helixir/helixir-launch share/helixir/scores.txt \
+game="$prefix/bin/helixir"
+if [ "$method" = deb ]; then
+  for tool in dpkg-shlibdeps:dpkg-dev lintian:lintian appstreamcli:appstream; do
+    command -v "${tool%%:*}" >/dev/null || { echo "FAIL: ${tool%%:*} is missing: apt-get install ${tool#*:}"; exit 1; }
+  done
+  "$source_dir/package.sh" --build-dir "$build" --out "$work/deb" --check >"$work/package.log" 2>&1 ||
+    { echo "FAIL: package.sh:"; cat "$work/package.log"; exit 1; }
+  grep -E '^[EW]: ' "$work/package.log" # lintian's warnings, for the record
+  deb=$(ls "$work"/deb/helixir_*_"$(dpkg --print-architecture)".deb)
+  [ "$(dpkg-deb -f "$deb" Package Version)" = "$(printf 'Package: helixir\nVersion: %s' \
+    "$(sed -n 's/^project(Helixir VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")")" ] ||
+    fail "package name or version: $(dpkg-deb -f "$deb" Package Version | tr '\n' ' ')"
+  dpkg-deb -f "$deb" Depends | grep -q 'libsdl' || fail "no SDL among the dependencies: $(dpkg-deb -f "$deb" Depends)"
+  dpkg -x "$deb" "$work/root" || { echo "FAIL: dpkg -x"; exit 1; }
+  prefix="$work/root/usr"
+  for f in share/man/man6/helixir.6.gz share/metainfo/org.helixir.Helixir.metainfo.xml share/doc/helixir/copyright; do
+    [ -e "$prefix/$f" ] || fail "not in the package: $f"
+  done
+  # Started by name, as a player would after installing the package (Debian puts games' commands
+  # in /usr/games).
+  export PATH="$prefix/games:$PATH"
+  game=helixir
+  [ "$(command -v helixir)" = "$prefix/games/helixir" ] || fail "helixir on the PATH is $(command -v helixir)"
+else
+  cmake --install "$build" --prefix "$prefix" >/dev/null || { echo "FAIL: cmake --install"; exit 1; }
+fi
+command_path=bin/helixir
+[ "$method" = deb ] && command_path=games/helixir
+for f in $command_path libexec/helixir/helixir libexec/helixir/helixir-launch share/helixir/scores.txt \
          share/helixir/credits.crd share/helixir/images/title2.png share/helixir/font/bip.ttf \
          share/applications/helixir.desktop share/icons/hicolor/64x64/apps/helixir.png; do
   [ -e "$prefix/$f" ] || fail "not installed: $f"
@@ -38,7 +68,7 @@ snapshot >"$work/prefix.before"
 
 mkdir -p "$work/elsewhere"
 cd "$work/elsewhere"
-XDG_DATA_HOME="$xdg" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$prefix/bin/helixir" >"$work/out" 2>&1 &
+XDG_DATA_HOME="$xdg" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$game" >"$work/out" 2>&1 &
 game_pid=$!
 sleep 2
 kill -0 "$game_pid" 2>/dev/null || fail "the installed game did not keep running: $(cat "$work/out")"
@@ -62,7 +92,7 @@ if [ "$mode" = play ]; then
   # A game in a window that ends (fixed wall-clock second, no steering) with a score that
   # enters the table, the name "AAA", and the table saved in the player's folder.
   source "$source_dir/tests/e2e/xvfb_common.sh"
-  binary="$prefix/bin/helixir" launcher="" home="$xdg" shots="$work/shots"
+  binary="$game" launcher="" home="$xdg" shots="$work/shots"
   mkdir -p "$shots"
   export HELIXIR_FIXED_SECONDS=1234567
   x_start || exit 1
