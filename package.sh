@@ -106,7 +106,14 @@ dpkg-deb --root-owner-group -Zxz --build "$stage" "$deb" >/dev/null
 echo "package.sh: built $deb"
 
 if [ "$check" = 1 ]; then
-  appstreamcli validate --no-net "$stage/usr/share/metainfo/org.helixir.Helixir.metainfo.xml"
+  # Errors fail. Warnings are printed: newer AppStream warns that no homepage is named, and the
+  # game has none yet.
+  validation=$(appstreamcli validate --no-net "$stage/usr/share/metainfo/org.helixir.Helixir.metainfo.xml" 2>&1) || true
+  echo "$validation"
+  if grep -q '^E: ' <<<"$validation" || ! grep -q 'Validation \(was successful\|failed\)' <<<"$validation"; then
+    echo "package.sh: the AppStream file has errors" >&2
+    exit 1
+  fi
   # Errors fail; warnings and notes are printed for the record.
   lintian --fail-on error --tag-display-limit 0 "$deb"
   echo "package.sh: AppStream file valid, lintian reports no errors"

@@ -4,9 +4,11 @@
 # checkout's committed HEAD into it for a user with sudo, and runs there
 #   ./test.sh                      (installs its packages through sudo, then every test)
 #   ./play.sh                      (a short start on SDL's dummy drivers, then SIGTERM)
+#   ./package.sh; sudo apt-get install ./helixir_*.deb; helixir   (a short start, then removal)
 # and prints a summary at the end. Run by hand as root; not part of the test suite.
 #   tools/other-debian.sh [DIR [SUITE]]     defaults: /var/tmp/helixir-trixie trixie
-# Environment: HELIXIR_TEST_QUICK=1 is passed on to test.sh (its first step only).
+# Environment: HELIXIR_TEST_QUICK=1 is passed on to test.sh (its first step only);
+# HELIXIR_OTHER_DEBIAN_TESTS=0 leaves ./test.sh out.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 suite=${2:-trixie}
@@ -70,14 +72,19 @@ mkdir -p /tmp/.X11-unix && chmod 1777 /tmp/.X11-unix
 mount_into /tmp/.X11-unix
 
 log="$dir/home/$user/other-debian.log"
-as_user() { chroot "$dir" sudo -u "$user" -H env -i HOME="/home/$user" PATH=/usr/bin:/bin:/usr/sbin:/sbin \
+as_user() { chroot "$dir" sudo -u "$user" -H env -i HOME="/home/$user" PATH=/usr/local/bin:/usr/bin:/bin:/usr/games \
   LANG=C.UTF-8 HELIXIR_TEST_QUICK="$quick" "$@"; }
 
 echo "== ./test.sh on Debian $suite ($(cat "$dir/etc/debian_version")), checkout $head"
 t=$SECONDS
 set +e
-as_user bash -c "cd ~/helixir && ./test.sh" >"$log" 2>&1
-test_rc=$?
+if [ "${HELIXIR_OTHER_DEBIAN_TESTS:-1}" = 1 ]; then
+  as_user bash -c "cd ~/helixir && ./test.sh" >"$log" 2>&1
+  test_rc=$?
+else
+  echo "left out (HELIXIR_OTHER_DEBIAN_TESTS=0)" >"$log"
+  test_rc=0
+fi
 set -e
 test_time=$(stamp "$t")
 echo "   exit status $test_rc after $test_time; full output in $log"
@@ -96,9 +103,26 @@ play_ok=no
 echo "   exit status $play_rc after $play_time; kept running until stopped and made its folder: $play_ok"
 [ "$play_ok" = yes ] || sed 's/^/   | /' "$log.play"
 
+echo "== the Debian package: ./package.sh, apt-get install, helixir from the PATH"
+t=$SECONDS
+set +e
+as_user bash -c "cd ~/helixir && ./package.sh && sudo DEBIAN_FRONTEND=noninteractive apt-get install -y -q ./helixir_*.deb &&
+  SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy XDG_DATA_HOME=/tmp/helixir-deb timeout --preserve-status 10 helixir" \
+  >"$log.package" 2>&1
+package_rc=$?
+set -e
+package_time=$(stamp "$t")
+package_ok=no
+[ "$package_rc" = 0 ] && [ -f "$dir/tmp/helixir-deb/helixir/scores.txt" ] && package_ok=yes
+echo "   exit status $package_rc after $package_time; installed, kept running until stopped and made its folder: $package_ok"
+grep -E 'package.sh: built|^Setting up helixir' "$log.package" | sed 's/^/   | /'
+[ "$package_ok" = yes ] || tail -n 20 "$log.package" | sed 's/^/   | /'
+chroot "$dir" env DEBIAN_FRONTEND=noninteractive apt-get remove -y -q helixir >/dev/null 2>&1 || true
+
 echo
 echo "== summary: Debian $suite, $(chroot "$dir" dpkg-query -W -f='${Version}' g++ 2>/dev/null | sed 's/^/g++ /')"
 grep -E '^== |tests passed|tests failed|Total Test time|\*\*\*Skipped|\(Failed\)|\*\*\*Failed|Exception|Timeout|^FAIL|^check\.sh|^golden|stat::|Done [0-9]+ runs' "$log" | sed 's/^/   /' || true
 grep -E 'skipped' "$log" | sed 's/^/   /' || true
-echo "   ./test.sh: exit status $test_rc in $test_time; ./play.sh: $([ "$play_ok" = yes ] && echo ran || echo FAILED) in $play_time; all in $(stamp "$started")"
-[ "$test_rc" = 0 ] && [ "$play_ok" = yes ]
+echo "   ./test.sh: exit status $test_rc in $test_time; ./play.sh: $([ "$play_ok" = yes ] && echo ran || echo FAILED) in $play_time;" \
+  "the package: $([ "$package_ok" = yes ] && echo installed and ran || echo FAILED) in $package_time; all in $(stamp "$started")"
+[ "$test_rc" = 0 ] && [ "$play_ok" = yes ] && [ "$package_ok" = yes ]
