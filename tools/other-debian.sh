@@ -88,12 +88,22 @@ fi
 set -e
 test_time=$(stamp "$t")
 echo "   exit status $test_rc after $test_time; full output in $log"
+# ctest shows no output of skipped tests: the reasons of the two checks that may skip here.
+as_user bash -c "cd ~/helixir && [ -d build-tests ] && ctest --test-dir build-tests -V \
+  -R 'assets_match_generator|GoldenScreens.MatchTheStoredPictures'" 2>&1 |
+  grep -E 'SKIPPED:|not exact here|Skipped|Passed|Failed' | sed 's/^[0-9]*: //; s/^/   | /' || true
 
 echo "== ./play.sh, a short headless start"
 t=$SECONDS
 set +e
-as_user bash -c "cd ~/helixir && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy XDG_DATA_HOME=/tmp/helixir-play \
-  timeout --preserve-status 10 ./play.sh" >"$log.play" 2>&1
+# play.sh builds first (minutes in a fresh clone); the game then makes its folder, runs for five
+# seconds and is stopped.
+as_user bash -c 'cd ~/helixir && rm -rf /tmp/helixir-play
+  SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy XDG_DATA_HOME=/tmp/helixir-play ./play.sh & pid=$!
+  while kill -0 $pid 2>/dev/null && [ ! -f /tmp/helixir-play/helixir/scores.txt ]; do sleep 1; done
+  sleep 5
+  kill -0 $pid 2>/dev/null || { wait $pid; echo "the game ended by itself: status $?"; exit 1; }
+  kill -TERM $pid; wait $pid' >"$log.play" 2>&1
 play_rc=$?
 set -e
 play_time=$(stamp "$t")
