@@ -1,6 +1,6 @@
 #pragma once
-#include "graphics/Font.h"
-#include "util/ScoreFile.h"
+#include "core/data/ScoreFile.h"
+#include "text/Font.h"
 
 #include <SDL.h>
 #include <string>

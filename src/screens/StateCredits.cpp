@@ -276,10 +276,6 @@ void StateCredits::draw(SDL_Surface* screen)
         }
         font.draw(screen, text);
     }
-
-    Uint8* pixels = static_cast<Uint8*>(screen->pixels);
-    mmuHack.flushCache(pixels, pixels + screen->h * screen->pitch);
-    SDL_Flip(screen);
 }
 
 void StateCredits::leave()

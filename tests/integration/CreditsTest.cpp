@@ -1,10 +1,10 @@
+#include "core/data/AvatarTable.h"
+#include "core/data/TextLines.h"
+#include "core/data/TextScrambler.h"
 #include "graphics/ScreenEffect.h"
 #include "screens/StateCredits.h"
 #include "screens/StateTitle.h"
 #include "support/GameHarness.h"
-#include "util/AvatarTable.h"
-#include "util/TextLines.h"
-#include "util/TextScrambler.h"
 
 #include <SDL_image.h>
 #include <SDL_mixer.h>

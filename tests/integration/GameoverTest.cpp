@@ -1,8 +1,8 @@
-#include "game/StateMain.h"
+#include "core/data/ScoreFile.h"
 #include "screens/StateGameover.h"
+#include "screens/StateMain.h"
 #include "screens/StateTitle.h"
 #include "support/GameHarness.h"
-#include "util/ScoreFile.h"
 
 #include <SDL_mixer.h>
 #include <filesystem>

@@ -2,7 +2,7 @@
 // recorded at chosen frames and compared pixel for pixel, with each other and with the pictures
 // kept in tests/golden/. After an intended change of the look, refresh those pictures with
 //   tools/refresh-golden.sh
-#include "game/StateMain.h"
+#include "screens/StateMain.h"
 #include "screens/StateTitle.h"
 #include "support/GameHarness.h"
 

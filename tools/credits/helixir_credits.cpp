@@ -8,9 +8,9 @@
 //
 // Every line is scrambled with a seed byte taken from the clock, so the files differ from run to
 // run; the checks therefore compare what the files decode to, not their bytes.
-#include "util/ScoreFile.h"
-#include "util/TextLines.h"
-#include "util/TextScrambler.h"
+#include "core/data/ScoreFile.h"
+#include "core/data/TextLines.h"
+#include "core/data/TextScrambler.h"
 
 #include <cstdint>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "util/TextLines.h"
+#include "core/data/TextLines.h"
 
 #include "TempDir.h"
 

@@ -1,8 +1,8 @@
 #include "screens/HighScoreTable.h"
 
+#include "core/data/ScoreFile.h"
 #include "support/SdlEnvironment.h"
 #include "unit/graphics/MediaFixtures.h"
-#include "util/ScoreFile.h"
 
 #include <filesystem>
 #include <fstream>
