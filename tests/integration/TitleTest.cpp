@@ -72,6 +72,21 @@ TEST_F(TitleTest, HoldingDownMovesOneLine)
     EXPECT_EQ(110, title->arrow.position.y);
 }
 
+// What `xdotool key` sends: each press and its release arrive together between two frames.
+TEST_F(TitleTest, QuickTapsBetweenFramesEachMoveTheArrow)
+{
+    StateTitle* title = enterTitle();
+    game.runFrames(1);
+    for (int tap = 0; tap < 3; ++tap) {
+        pushKey(kDown, true);
+        pushKey(kDown, false);
+        game.runFrames(1);
+    }
+    EXPECT_EQ(170, title->arrow.position.y); // "Credits"
+    game.runFrames(3);
+    EXPECT_EQ(170, title->arrow.position.y);
+}
+
 TEST_F(TitleTest, UpAndConfirmInOneFrameMoveTheArrowOnly)
 {
     StateTitle* title = enterTitle();
