@@ -1,5 +1,8 @@
 #include "audio/Music.h"
 
+#include "util/RegularFile.h"
+
+#include <cstdio>
 #include <utility>
 
 Music::~Music()
@@ -22,8 +25,17 @@ Music& Music::operator=(Music&& other) noexcept
 bool Music::load(const std::string& path)
 {
     free();
+    // The mixer opens the path itself: a FIFO would block it, so only files reach it.
+    if (isNonRegularFile(path)) {
+        std::fprintf(stderr, "Error: '%s' could not be opened: %s\n", path.c_str(), NOT_A_REGULAR_FILE);
+        return false;
+    }
     track = Mix_LoadMUS(path.c_str());
-    return track != nullptr;
+    if (!track) {
+        std::fprintf(stderr, "Error: '%s' could not be opened: %s\n", path.c_str(), Mix_GetError());
+        return false;
+    }
+    return true;
 }
 
 void Music::play()

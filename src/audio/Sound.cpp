@@ -1,5 +1,8 @@
 #include "audio/Sound.h"
 
+#include "util/RegularFile.h"
+
+#include <cstdio>
 #include <utility>
 
 Sound::~Sound()
@@ -28,8 +31,17 @@ bool Sound::load(const std::string& path)
 {
     free();
     channel = -1;
+    // SDL opens the path itself: a FIFO would block it, so only files reach it.
+    if (isNonRegularFile(path)) {
+        std::fprintf(stderr, "Error: '%s' could not be opened: %s\n", path.c_str(), NOT_A_REGULAR_FILE);
+        return false;
+    }
     chunk = Mix_LoadWAV_RW(SDL_RWFromFile(path.c_str(), "rb"), 1);
-    return chunk != nullptr;
+    if (!chunk) {
+        std::fprintf(stderr, "Error: '%s' could not be opened: %s\n", path.c_str(), Mix_GetError());
+        return false;
+    }
+    return true;
 }
 
 void Sound::play()

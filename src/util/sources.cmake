@@ -3,6 +3,7 @@ list(APPEND HELIXIR_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Random.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RandomSource.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Converter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RegularFile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TextLines.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TextScrambler.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScoreFile.cpp
