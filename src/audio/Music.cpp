@@ -31,11 +31,11 @@ bool Music::load(const std::string& path)
         return false;
     }
     track = Mix_LoadMUS(path.c_str());
-    if (!track) {
+    // Without a sound device the game is silent on purpose; only a file at fault is reported.
+    if (!track && Mix_QuerySpec(nullptr, nullptr, nullptr) != 0) {
         std::fprintf(stderr, "Error: '%s' could not be opened: %s\n", path.c_str(), Mix_GetError());
-        return false;
     }
-    return true;
+    return track != nullptr;
 }
 
 void Music::play()

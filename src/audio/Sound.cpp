@@ -37,11 +37,11 @@ bool Sound::load(const std::string& path)
         return false;
     }
     chunk = Mix_LoadWAV_RW(SDL_RWFromFile(path.c_str(), "rb"), 1);
-    if (!chunk) {
+    // Without a sound device the game is silent on purpose; only a file at fault is reported.
+    if (!chunk && Mix_QuerySpec(nullptr, nullptr, nullptr) != 0) {
         std::fprintf(stderr, "Error: '%s' could not be opened: %s\n", path.c_str(), Mix_GetError());
-        return false;
     }
-    return true;
+    return chunk != nullptr;
 }
 
 void Sound::play()

@@ -8,6 +8,7 @@
 #include "unit/graphics/MediaFixtures.h"
 
 #include <SDL_image.h>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -78,6 +79,24 @@ TEST(LoadFailureDeathTest, EveryLoaderReportsWhatItCannotOpenAndNeverBlocks)
                 << loader.what << ", " << place.what;
         }
     }
+}
+
+// Without a sound device the game is silent on purpose: no line for every sound and tune. Only
+// something in a file's place that is not a file is still reported.
+TEST(LoadFailureTest, WithoutASoundDeviceSoundsAndMusicFailSilently)
+{
+    testmedia::TempDir dir;
+    testaudio::writeWav(dir.file("beep.wav"), 100, [](int) { return std::int16_t(0); });
+    ASSERT_EQ(0, ::mkdir(dir.file("folder.wav").c_str(), 0700));
+    ASSERT_EQ(0, Mix_QuerySpec(nullptr, nullptr, nullptr)) << "the mixer is closed";
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(Sound().load(dir.file("beep.wav")));
+    EXPECT_FALSE(Music().load(dir.file("missing.xm")));
+    EXPECT_EQ("", ::testing::internal::GetCapturedStderr());
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(Sound().load(dir.file("folder.wav")));
+    EXPECT_EQ("Error: '" + dir.file("folder.wav") + "' could not be opened: not a regular file\n",
+              ::testing::internal::GetCapturedStderr());
 }
 
 } // namespace
