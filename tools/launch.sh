@@ -20,11 +20,11 @@ for item in font images sounds music credits.crd; do
   if [ -L "$dest" ]; then
     case $(readlink "$dest") in
       */"$item") ;;
-      *) echo "launch.sh: $dest is a link the launcher did not make; leaving it as it is" >&2
+      *) echo "${0##*/}: $dest is a link the launcher did not make; leaving it as it is" >&2
          continue ;;
     esac
   elif [ -e "$dest" ]; then
-    echo "launch.sh: $dest is already there and not a link; leaving it as it is" >&2
+    echo "${0##*/}: $dest is already there and not a link; leaving it as it is" >&2
     continue
   fi
   ln -sfn "$data/$item" "$dest"
