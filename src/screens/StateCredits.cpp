@@ -1,6 +1,7 @@
 #include "screens/StateCredits.h"
 
 #include "audio/Volume.h"
+#include "core/data/CreditsPages.h"
 
 #include <cstdio>
 #include <string>
@@ -41,7 +42,7 @@ bool StateCredits::onLastPage() const
 
 void StateCredits::enter()
 {
-    if (!lines.load(kCreditsFile)) {
+    if (!lines.load(kCreditsFile, CREDITS_MAX_PAGES)) {
         std::fprintf(stderr, "Error loading file %s\n", kCreditsFile);
         missingCredits = true;
         return;

@@ -1,8 +1,10 @@
 #include "text/Font.h"
 
 #include "core/data/Converter.h"
+#include "core/data/RegularFile.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -50,8 +52,17 @@ void Font::close()
 bool Font::load(const std::string& path, int size)
 {
     close();
+    // The font engine opens the path itself: a FIFO would block it, so only files reach it.
+    if (isNonRegularFile(path)) {
+        std::fprintf(stderr, "Error: '%s' could not be opened: %s\n", path.c_str(), NOT_A_REGULAR_FILE);
+        return false;
+    }
     font = TTF_OpenFont(path.c_str(), size);
-    return font != nullptr;
+    if (!font) {
+        std::fprintf(stderr, "Error: '%s' could not be opened: %s\n", path.c_str(), TTF_GetError());
+        return false;
+    }
+    return true;
 }
 
 void Font::setCursor(int x, int y)

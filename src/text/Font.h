@@ -41,7 +41,9 @@ class Font
     Font(Font&& other) noexcept;
     Font& operator=(Font&& other) noexcept;
 
-    // Opens the font file at the point size, closing a font opened before.
+    // Opens the font file at the point size, closing a font opened before. A font that cannot be
+    // opened prints "Error: '<path>' could not be opened: <reason>" on standard error and returns
+    // false; the font then draws nothing.
     bool load(const std::string& path, int size);
     void setCursor(int x, int y);
     void setOrigin(int x, int y);    // sets the cursor too

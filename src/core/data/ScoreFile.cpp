@@ -16,12 +16,12 @@ void ScoreFile::reset()
 bool ScoreFile::load(const std::string& path)
 {
     lines.clear();
-    if (!lines.load(path)) {
+    if (!lines.load(path, 2 * SCORE_COUNT)) {
         reset();
         return false;
     }
     for (std::size_t i = 0; i < SCORE_COUNT; ++i) {
-        names[i] = scrambler.decode(lines.lineAt(i));
+        names[i] = scrambler.decode(lines.lineAt(i)).substr(0, NAME_LENGTH);
     }
     for (std::size_t i = 0; i < SCORE_COUNT; ++i) {
         // Scores above the int range were written as negative numbers (see save); the

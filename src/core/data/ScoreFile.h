@@ -15,6 +15,8 @@ class ScoreFile : public Converter
 {
   public:
     static constexpr std::size_t SCORE_COUNT = 10;
+    // Letters in a name: the name entry takes three, and a longer name would run off the screen.
+    static constexpr std::size_t NAME_LENGTH = 3;
 
     std::array<std::string, SCORE_COUNT> names;
     std::array<std::uint32_t, SCORE_COUNT> scores;
@@ -26,7 +28,8 @@ class ScoreFile : public Converter
     void reset();
 
     // Replaces the table from the file. Missing lines give an empty name and score 0; lines after
-    // the twentieth are ignored; a score line is read as far as it forms a number. When the file
+    // the twentieth are not read; a name is cut to NAME_LENGTH characters (a file the game wrote
+    // has no longer ones); a score line is read as far as it forms a number. When the file
     // cannot be opened, the table becomes the default table and the result is false.
     bool load(const std::string& path);
 

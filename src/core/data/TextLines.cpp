@@ -1,5 +1,8 @@
 #include "core/data/TextLines.h"
 
+#include "core/data/RegularFile.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -19,12 +22,14 @@ class TempFile
     TempFile(int descriptor, std::string name) : fd(descriptor), path(std::move(name)) {}
     ~TempFile()
     {
+        const int why = errno; // the reason a save failed outlives the clean-up
         if (fd >= 0) {
             ::close(fd);
         }
         if (!path.empty()) {
             ::unlink(path.c_str());
         }
+        errno = why;
     }
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
@@ -85,14 +90,20 @@ std::string resolveTarget(const std::string& path)
 
 } // namespace
 
-bool TextLines::load(const std::string& path)
+bool TextLines::load(const std::string& path, std::size_t maxLines)
 {
     lines.clear();
-    // Binary mode: a carriage return before "\n" stays part of the line on every system.
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
+    const int fd = openRegularFile(path);
+    if (fd < 0) {
         return false;
     }
+    // Binary mode: a carriage return before "\n" stays part of the line on every system.
+    std::FILE* file = ::fdopen(fd, "rb");
+    if (file == nullptr) {
+        ::close(fd);
+        return false;
+    }
+    maxLines = std::min(std::max<std::size_t>(maxLines, 1), MAX_LINES);
 
     char buffer[MAX_LINE_LENGTH + 1];
     for (;;) {
@@ -109,8 +120,8 @@ bool TextLines::load(const std::string& path)
         const std::size_t kept =
             zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - buffer) : length;
         lines.emplace_back(buffer, kept);
-        if (c != '\n') {
-            break; // end of file, or a line too long for the buffer
+        if (c != '\n' || lines.size() == maxLines) {
+            break; // end of file, a line too long for the buffer, or all the lines wanted
         }
     }
 
@@ -134,6 +145,13 @@ bool TextLines::save(const std::string& path) const
     }
 
     const std::string target = resolveTarget(path);
+    // Only a regular file is replaced. A dangling link is replaced by the file, as a missing
+    // file is created.
+    struct stat existing;
+    if (::lstat(target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) && !S_ISLNK(existing.st_mode)) {
+        errno = EINVAL;
+        return false;
+    }
 
     // A name of our own next to the file, created exclusively so nothing else is overwritten.
     const std::string base = target + ".tmp" + std::to_string(static_cast<long>(::getpid()));
