@@ -108,8 +108,11 @@ echo "handheld's 6.7 M cycles per frame at 200 MHz; target: a quarter of it per 
 [ "$arm" = 0 ] && exit 0
 
 arm_build=${2:-build-arm}
-if [ ! -f "$arm_build/CMakeCache.txt" ]; then
-  cmake -S . -B "$arm_build" -DCMAKE_TOOLCHAIN_FILE=tools/arm-handheld.cmake \
+arm_sysroot=$(tools/arm-sysroot.sh)
+if ! grep -qsxF "HELIXIR_ARM_SYSROOT:PATH=$arm_sysroot" "$arm_build/CMakeCache.txt"; then
+  # New, or configured against an earlier sysroot: configure afresh.
+  rm -rf "$arm_build/CMakeCache.txt" "$arm_build/CMakeFiles"
+  cmake -S . -B "$arm_build" -DCMAKE_TOOLCHAIN_FILE=tools/arm-handheld.cmake -DHELIXIR_ARM_SYSROOT="$arm_sysroot" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHELIXIR_WERROR=ON >/dev/null
 fi
 cmake --build "$arm_build" -j2 --target frame_bench screens_bench graphics_bench rules_bench game_soak >/dev/null

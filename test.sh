@@ -45,6 +45,10 @@ arm_started=$SECONDS
 arm_sysroot=$(tools/arm-sysroot.sh)
 arm_config=(-DCMAKE_TOOLCHAIN_FILE=tools/arm-handheld.cmake -DHELIXIR_ARM_SYSROOT="$arm_sysroot"
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHELIXIR_WERROR=ON)
+for dir in build-arm build-arm-handheld; do
+  # A build configured against an earlier sysroot starts afresh (pkg-config's paths are cached).
+  grep -qsxF "HELIXIR_ARM_SYSROOT:PATH=$arm_sysroot" "$dir/CMakeCache.txt" || rm -rf "$dir/CMakeCache.txt" "$dir/CMakeFiles"
+done
 cmake -S . -B build-arm "${arm_config[@]}" -DHELIXIR_PLATFORM=desktop >/dev/null
 cmake --build build-arm -j"$jobs"
 cmake -S . -B build-arm-handheld "${arm_config[@]}" -DHELIXIR_PLATFORM=handheld \

@@ -13,10 +13,13 @@ constexpr bool Controls::*kFlags[Controls::FLAG_COUNT] = {
     &Controls::l, &Controls::r, &Controls::volumeUp, &Controls::volumeDown, &Controls::click,
 };
 
+#ifndef HELIXIR_HANDHELD
+// The handheld has no keyboard: its build handles no key events.
 bool isFullscreenToggle(const SDL_keysym& k)
 {
     return k.sym == SDLK_F11 || (k.sym == SDLK_RETURN && (k.mod & KMOD_ALT));
 }
+#endif
 } // namespace
 
 Controls::Controls() : joystick(nullptr), event(), closeRequested(false)
