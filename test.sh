@@ -49,9 +49,9 @@ for dir in build-arm build-arm-handheld; do
   # A build configured against an earlier sysroot starts afresh (pkg-config's paths are cached).
   grep -qsxF "HELIXIR_ARM_SYSROOT:PATH=$arm_sysroot" "$dir/CMakeCache.txt" || rm -rf "$dir/CMakeCache.txt" "$dir/CMakeFiles"
 done
-cmake -S . -B build-arm "${arm_config[@]}" -DHELIXIR_PLATFORM=desktop >/dev/null
+cmake --no-warn-unused-cli -S . -B build-arm "${arm_config[@]}" -DHELIXIR_PLATFORM=desktop >/dev/null
 cmake --build build-arm -j"$jobs"
-cmake -S . -B build-arm-handheld "${arm_config[@]}" -DHELIXIR_PLATFORM=handheld \
+cmake --no-warn-unused-cli -S . -B build-arm-handheld "${arm_config[@]}" -DHELIXIR_PLATFORM=handheld \
   -DHELIXIR_BUILD_TESTS=OFF -DHELIXIR_BUILD_BENCH=OFF >/dev/null
 cmake --build build-arm-handheld -j"$jobs"
 # Everything that runs in process; the window tests (Xvfb, xdotool) and the asset generator
