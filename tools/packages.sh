@@ -14,7 +14,7 @@ HELIXIR_TEST_PACKAGES=(
   python3 python3-pil vorbis-tools
   fonts-dejavu-core fonts-dejavu-extra fonts-terminus
   clang libclang-rt-14-dev valgrind
-  g++-arm-linux-gnueabi qemu-user
+  g++-arm-linux-gnueabi qemu-user mmdebstrap
 )
 
 # Installs whichever of the named packages are missing: with apt-get as root, through sudo

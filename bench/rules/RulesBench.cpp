@@ -4,6 +4,7 @@
 // before every frame, outside the counted function, so every frame starts from the same state.
 //
 //   rules_bench <creatures> <spread|crowded|touching> <frames>
+#include "CountMarkers.h"
 #include "core/base/Clock.h"
 #include "core/rules/Playfield.h"
 
@@ -14,9 +15,11 @@
 
 extern "C" __attribute__((noinline)) void rulesFrame(Playfield* field)
 {
+    helixirCountOn();
     field->step();
     field->populationCheck();
     field->divisionPass();
+    helixirCountOff();
 }
 
 namespace

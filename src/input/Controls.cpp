@@ -14,6 +14,7 @@ constexpr bool Controls::*kFlags[Controls::FLAG_COUNT] = {
 };
 
 #ifndef HELIXIR_HANDHELD
+// The handheld has no keyboard: its build handles no key events.
 bool isFullscreenToggle(const SDL_keysym& k)
 {
     return k.sym == SDLK_F11 || (k.sym == SDLK_RETURN && (k.mod & KMOD_ALT));
