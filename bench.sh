@@ -3,7 +3,7 @@
 # every screen at its busiest, the rules step, the screen effects, and the peak memory of two
 # minutes of demo play. Builds what it needs first (in build-tests/, configured if need be).
 #
-# Usage: ./bench.sh [BUILD_DIR]
+# Usage: ./bench.sh [BUILD_DIR [ARM_BUILD_DIR]]    (HELIXIR_BENCH_ARM=0: the x86 table only)
 #
 # The handheld runs at 200 MHz: 6.7 million cycles per frame at 30 frames per second. A screen
 # should stay within a quarter of that, 1.5 million instructions per frame, leaving the rest to
@@ -19,10 +19,18 @@
 #            their coloured border.
 #   memory   /usr/bin/time -v of tests/soak/game_soak: the real game playing its demo for
 #            3,600 frames (two minutes of game time) on a manual clock.
+#
+# The second table counts the same cases in ARM instructions: the game cross-built for the
+# handheld (tools/arm-handheld.cmake, in ARM_BUILD_DIR, default build-arm) and run under qemu-arm
+# with our counting plugin (bench/arm/count.sh says how). An ARM920T takes more than one cycle
+# for loads, stores and taken branches, and the mixer and the flip need their share, so a
+# screen may use half the 6.67 M cycles of a frame (3.3 M instructions); we aim at 2.0 M.
 set -euo pipefail
 cd "$(dirname "$0")"
 source tools/packages.sh
 helixir_ensure_packages "${HELIXIR_BUILD_PACKAGES[@]}" valgrind libbenchmark-dev
+arm=${HELIXIR_BENCH_ARM:-1}
+[ "$arm" = 0 ] || helixir_ensure_packages g++-arm-linux-gnueabi qemu-user mmdebstrap
 
 build=${1:-build-tests}
 if [ -f "$build/CMakeCache.txt" ]; then
@@ -96,3 +104,67 @@ fi
 echo
 echo "Instructions per frame counted by valgrind's callgrind (SDL_Flip left out); budget: the"
 echo "handheld's 6.7 M cycles per frame at 200 MHz; target: a quarter of it per screen."
+
+[ "$arm" = 0 ] && exit 0
+
+arm_build=${2:-build-arm}
+arm_sysroot=$(tools/arm-sysroot.sh)
+if ! grep -qsxF "HELIXIR_ARM_SYSROOT:PATH=$arm_sysroot" "$arm_build/CMakeCache.txt"; then
+  # New, or configured against an earlier sysroot: configure afresh.
+  rm -rf "$arm_build/CMakeCache.txt" "$arm_build/CMakeFiles"
+  cmake -S . -B "$arm_build" -DCMAKE_TOOLCHAIN_FILE=tools/arm-handheld.cmake -DHELIXIR_ARM_SYSROOT="$arm_sysroot" \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHELIXIR_WERROR=ON >/dev/null
+fi
+cmake --build "$arm_build" -j2 --target frame_bench screens_bench graphics_bench rules_bench game_soak >/dev/null
+echo "Counting ARM instructions under qemu-arm (a few minutes)..." >&2
+bench/arm/count.sh "$arm_build" >"$work/arm" || echo "bench/arm/count.sh failed; its figures show as n/a" >&2
+
+arm_figure() { awk -v name="$1" '$1 == name && $2 ~ /^[0-9]+$/ { print $2; exit }' "$work/arm"; }
+arm_budget=6670000
+arm_target=3300000
+arm_aim=2000000
+# arm_row DESCRIPTION FIGURE: one row of ARM instructions per frame (FIGURE empty: n/a).
+arm_row() {
+  local description=$1 figure=$2 share result
+  if [ -z "$figure" ]; then
+    line "$description" "n/a" "6.67 M" "3.30 M" "" "n/a"
+    return
+  fi
+  share=$(awk -v n="$figure" -v b="$arm_budget" 'BEGIN { printf "%.1f%%", 100 * n / b }')
+  if [ "$figure" -gt "$arm_target" ]; then
+    result=over
+  elif [ "$figure" -gt "$arm_aim" ]; then
+    result="pass, over the 2.0 M aim"
+  else
+    result=pass
+  fi
+  line "$description" "$(fmt_instr "$figure")" "6.67 M" "3.30 M" "$share" "$result"
+}
+
+echo
+line "on the handheld's ARM" "measured" "budget" "target" "share" "result"
+arm_row "title: main menu" "$(arm_figure FrameTitle)"
+arm_row "game at its start" "$(arm_figure FrameGameStart)"
+arm_row "crowded game: 12 creatures, both banners" "$(arm_figure FrameGameCrowded)"
+arm_row "game with the pause menu open" "$(arm_figure FrameGamePaused)"
+arm_row "name entry with seven emitters" "$(arm_figure NameEntryFrame)"
+arm_row "credits page" "$(arm_figure CreditsPageFrame)"
+arm_row "rules step: 12 creatures crowded, no contact" "$(arm_figure rules-crowded-12)"
+arm_row "rules step: 12 creatures all touching" "$(arm_figure rules-touching-12)"
+arm_row "effect: pause static 210x100" "$(arm_figure NoisePauseOverlay)"
+arm_row "effect: credits static 320x240, step 2" "$(arm_figure NoiseFullScreen)"
+arm_row "effect: framePattern border" "$(arm_figure FramePatternBorder)"
+arm_kb=$(arm_figure memory-kb)
+if [ -n "$arm_kb" ]; then
+  result=pass
+  [ "$arm_kb" -le "$memory_target_kb" ] || result=over
+  line "peak memory: 2 min of demo (game_soak 3600)" \
+    "$(awk -v k="$arm_kb" 'BEGIN { printf "%.1f MB", k / 1024 }')" "" "24 MB" "" "$result"
+else
+  line "peak memory: 2 min of demo (game_soak 3600)" "n/a" "" "24 MB" "" "n/a"
+fi
+echo
+echo "ARM instructions per frame counted under qemu-arm by bench/arm/insn_count.c (main thread,"
+echo "SDL_Flip left out, 320x240 window), our code built for the ARM920T; budget: the handheld's"
+echo "6.67 M cycles per frame; target: half of it per screen, aim 2.0 M. Memory: the game's own"
+echo "resident pages inside qemu, the largest of samples taken every 20 ms."

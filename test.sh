@@ -4,8 +4,8 @@
 #      (unit, integration, the real binary in a window under Xvfb, the assets, soaks);
 #   2. builds the tests with AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/,
 #      runs them, and plays 100,000 frames of the demo through the real game;
-#   3. cross-builds the SDL-free core for the handheld's 32-bit ARM and runs its tests under
-#      qemu-arm;
+#   3. cross-builds the game for the handheld's 32-bit ARM (both platform variants) and runs
+#      every in-process test and a 20,000-frame demo under qemu-arm;
 #   4. fuzzes the data-file readers for a short while.
 # Exits non-zero on any failure. HELIXIR_TEST_QUICK=1 runs step 1 only.
 set -euo pipefail
@@ -34,14 +34,33 @@ ctest --test-dir build-asan --output-on-failure -j"$jobs" -LE 'e2e|assets' -E 'a
 build-asan/tests/soak/game_soak 100000 20000
 build-asan/tests/soak/state_cycles 1000
 
-step "the handheld's ARM: SDL-free core and its tests under qemu-arm"
-cmake -S . -B build-arm -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHELIXIR_WERROR=ON -DHELIXIR_CORE_ONLY=ON \
-  -DHELIXIR_GTEST_FROM_SOURCE=ON -DCMAKE_SYSTEM_NAME=Linux -DCMAKE_SYSTEM_PROCESSOR=arm \
-  -DCMAKE_CXX_COMPILER=arm-linux-gnueabi-g++ -DCMAKE_C_COMPILER=arm-linux-gnueabi-gcc \
-  -DCMAKE_CXX_FLAGS="-Wno-psabi" -DCMAKE_EXE_LINKER_FLAGS="-static" \
-  -DCMAKE_CROSSCOMPILING_EMULATOR=qemu-arm >/dev/null
+step "the handheld's 32-bit ARM: the whole in-process suite and a demo soak under qemu-arm"
+# Our code is built for the console's ARM920T and linked against Debian's armel libraries in a
+# sysroot shared by every clone (tools/arm-sysroot.sh makes it once). The desktop variant runs the
+# tests: they press keys, and its platform layer runs no shell command, where the handheld's
+# loads the console's kernel module through /sbin at start-up. The handheld variant, the one that
+# ships, is built as well. The window is the handheld's own 320x240: sdl12-compat's software 3x
+# scaling of every frame on the dummy driver is SDL's code, tested in step 1, and slow under qemu.
+arm_started=$SECONDS
+arm_sysroot=$(tools/arm-sysroot.sh)
+arm_config=(-DCMAKE_TOOLCHAIN_FILE=tools/arm-handheld.cmake -DHELIXIR_ARM_SYSROOT="$arm_sysroot"
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHELIXIR_WERROR=ON)
+for dir in build-arm build-arm-handheld; do
+  # A build configured against an earlier sysroot starts afresh (pkg-config's paths are cached).
+  grep -qsxF "HELIXIR_ARM_SYSROOT:PATH=$arm_sysroot" "$dir/CMakeCache.txt" || rm -rf "$dir/CMakeCache.txt" "$dir/CMakeFiles"
+done
+cmake --no-warn-unused-cli -S . -B build-arm "${arm_config[@]}" -DHELIXIR_PLATFORM=desktop >/dev/null
 cmake --build build-arm -j"$jobs"
-ctest --test-dir build-arm --output-on-failure -j"$jobs"
+cmake --no-warn-unused-cli -S . -B build-arm-handheld "${arm_config[@]}" -DHELIXIR_PLATFORM=handheld \
+  -DHELIXIR_BUILD_TESTS=OFF -DHELIXIR_BUILD_BENCH=OFF >/dev/null
+cmake --build build-arm-handheld -j"$jobs"
+# Everything that runs in process; the window tests (Xvfb, xdotool) and the asset generator
+# stay on x86.
+export SDL12COMPAT_WINDOW_SCALING=1
+ctest --test-dir build-arm --output-on-failure -j"$jobs" -LE e2e -E 'assets_match_generator'
+qemu-arm -L "$arm_sysroot" build-arm/tests/soak/game_soak 20000 5000
+unset SDL12COMPAT_WINDOW_SCALING
+echo "ARM step: $((SECONDS - arm_started)) s"
 
 step "fuzzing the data-file readers"
 fuzz/run.sh 30

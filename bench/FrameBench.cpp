@@ -6,7 +6,7 @@
 // that every measured frame starts from the same picture however many frames are run.
 #include "BenchSupport.h"
 #include "FrameSupport.h"
-#include "game/StateMain.h"
+#include "screens/StateMain.h"
 #include "screens/StateTitle.h"
 
 #include <vector>

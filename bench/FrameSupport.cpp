@@ -1,15 +1,41 @@
 #include "FrameSupport.h"
+#include "CountMarkers.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
 
+namespace
+{
+bool inBenchFrame = false;
+}
+
 extern "C" __attribute__((noinline)) void helixirBenchFrame(BaseState* state, SDL_Surface* screen)
 {
+    inBenchFrame = true;
+    helixirCountOn();
     state->update();
     state->handleInput();
     state->draw(screen);
+    helixirCountOff();
+    inBenchFrame = false;
+}
+
+// frame_bench is linked with --wrap=SDL_Flip, so the states' calls of SDL_Flip come here: the
+// ARM instruction count stops for the flip inside a measured frame, as callgrind's figure
+// subtracts it.
+extern "C" int __real_SDL_Flip(SDL_Surface* screen);
+extern "C" int __wrap_SDL_Flip(SDL_Surface* screen)
+{
+    if (inBenchFrame) {
+        helixirCountOff();
+    }
+    const int result = __real_SDL_Flip(screen);
+    if (inBenchFrame) {
+        helixirCountOn();
+    }
+    return result;
 }
 
 namespace helixirbench

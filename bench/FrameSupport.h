@@ -7,8 +7,8 @@
 // main thread, less SDL_Flip: the game's own update, handleInput and draw. A frame benchmark
 // therefore does its set-up and any between-frame restoring outside that function, and calls
 // it exactly once per iteration.
-#include "engine/SnakeGame.h"
-#include "util/Clock.h"
+#include "app/SnakeGame.h"
+#include "core/base/Clock.h"
 
 #include <SDL.h>
 #include <string>

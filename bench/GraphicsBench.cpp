@@ -1,8 +1,8 @@
 // What the screens pay per frame for the drawing primitives, on the game's 320x240x16 screen.
 #include "BenchSupport.h"
-#include "graphics/Font.h"
 #include "graphics/Image.h"
 #include "graphics/ScreenEffect.h"
+#include "text/Font.h"
 
 #include <SDL_ttf.h>
 

@@ -3,10 +3,10 @@
 // SDL_Flip does nothing for a surface that is not the video surface, so the figures leave out
 // the presentation of the frame, which differs from machine to machine.
 #include "BenchSupport.h"
+#include "core/base/Clock.h"
+#include "core/data/AvatarTable.h"
 #include "screens/StateCredits.h"
 #include "screens/StateGameover.h"
-#include "util/AvatarTable.h"
-#include "util/Clock.h"
 
 #include <SDL_ttf.h>
 #include <filesystem>

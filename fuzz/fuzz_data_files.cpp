@@ -1,9 +1,9 @@
 // Feeds arbitrary bytes to the readers of "scores.txt" and "credits.crd": the line reader, the
 // line decoder and the score table. Besides the sanitizers it checks the reading rules that
 // hold for any input, and that any name read back survives encoding and decoding.
-#include "util/ScoreFile.h"
-#include "util/TextLines.h"
-#include "util/TextScrambler.h"
+#include "core/data/ScoreFile.h"
+#include "core/data/TextLines.h"
+#include "core/data/TextScrambler.h"
 
 #include <cstdint>
 #include <cstdio>

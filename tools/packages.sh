@@ -14,7 +14,7 @@ HELIXIR_TEST_PACKAGES=(
   python3 python3-pil vorbis-tools
   fonts-dejavu-core fonts-dejavu-extra fonts-terminus
   clang libclang-rt-dev valgrind
-  g++-arm-linux-gnueabi qemu-user
+  g++-arm-linux-gnueabi qemu-user mmdebstrap
 )
 
 # To build the Debian package (package.sh), and to check it (package.sh --check, and the tests).

@@ -4,9 +4,9 @@
 // before every frame, outside the counted function, so every frame starts from the same state.
 //
 //   rules_bench <creatures> <spread|crowded|touching> <frames>
-#include "engine/StateParam.h"
-#include "game/Playfield.h"
-#include "util/Clock.h"
+#include "CountMarkers.h"
+#include "core/base/Clock.h"
+#include "core/rules/Playfield.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,9 +15,11 @@
 
 extern "C" __attribute__((noinline)) void rulesFrame(Playfield* field)
 {
+    helixirCountOn();
     field->step();
     field->populationCheck();
     field->divisionPass();
+    helixirCountOff();
 }
 
 namespace
@@ -54,12 +56,9 @@ int main(int argc, char** argv)
 
     ManualClock clock(0, 1000000);
     ClockScope scope(clock);
-    std::vector<StateParam> params(2);
-    params[1].intValue = 1; // a demo: deaths do not end it
     Playfield field;
-    field.params = &params;
     field.reachSquared = 256;
-    field.startGame(TYPE_STRENGTH, true);
+    field.startGame(TYPE_STRENGTH, true); // a demo: deaths do not end it
     field.creatures.clear();
     field.pickup->position = Point(205, 205);
 

@@ -1,5 +1,8 @@
 #include "audio/Music.h"
 
+#include "core/data/RegularFile.h"
+
+#include <cstdio>
 #include <utility>
 
 Music::~Music()
@@ -22,7 +25,16 @@ Music& Music::operator=(Music&& other) noexcept
 bool Music::load(const std::string& path)
 {
     free();
+    // The mixer opens the path itself: a FIFO would block it, so only files reach it.
+    if (isNonRegularFile(path)) {
+        std::fprintf(stderr, "Error: '%s' could not be opened: %s\n", path.c_str(), NOT_A_REGULAR_FILE);
+        return false;
+    }
     track = Mix_LoadMUS(path.c_str());
+    // Without a sound device the game is silent on purpose; only a file at fault is reported.
+    if (!track && Mix_QuerySpec(nullptr, nullptr, nullptr) != 0) {
+        std::fprintf(stderr, "Error: '%s' could not be opened: %s\n", path.c_str(), Mix_GetError());
+    }
     return track != nullptr;
 }
 

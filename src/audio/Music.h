@@ -18,7 +18,9 @@ class Music
     Music(Music&& other) noexcept;
     Music& operator=(Music&& other) noexcept;
 
-    // Loads a track, freeing one loaded before.
+    // Loads a track, freeing one loaded before. A track that cannot be loaded prints
+    // "Error: '<path>' could not be opened: <reason>" on standard error and returns false;
+    // without a sound device it fails silently.
     bool load(const std::string& path);
     // Resumes paused music; otherwise starts this track from its beginning.
     void play();

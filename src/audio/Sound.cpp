@@ -1,5 +1,8 @@
 #include "audio/Sound.h"
 
+#include "core/data/RegularFile.h"
+
+#include <cstdio>
 #include <utility>
 
 Sound::~Sound()
@@ -28,7 +31,16 @@ bool Sound::load(const std::string& path)
 {
     free();
     channel = -1;
+    // SDL opens the path itself: a FIFO would block it, so only files reach it.
+    if (isNonRegularFile(path)) {
+        std::fprintf(stderr, "Error: '%s' could not be opened: %s\n", path.c_str(), NOT_A_REGULAR_FILE);
+        return false;
+    }
     chunk = Mix_LoadWAV_RW(SDL_RWFromFile(path.c_str(), "rb"), 1);
+    // Without a sound device the game is silent on purpose; only a file at fault is reported.
+    if (!chunk && Mix_QuerySpec(nullptr, nullptr, nullptr) != 0) {
+        std::fprintf(stderr, "Error: '%s' could not be opened: %s\n", path.c_str(), Mix_GetError());
+    }
     return chunk != nullptr;
 }
 

@@ -20,6 +20,8 @@ class Sound
     Sound& operator=(Sound&& other) noexcept;
 
     // Loads a sample, freeing one loaded before; the sound has no channel afterwards.
+    // A sample that cannot be loaded prints "Error: '<path>' could not be opened: <reason>" on
+    // standard error and returns false; without a sound device it fails silently.
     bool load(const std::string& path);
     void play();
     void pause();

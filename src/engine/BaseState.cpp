@@ -7,7 +7,6 @@ BaseState::~BaseState() = default;
 void BaseState::draw(SDL_Surface* screen)
 {
     SDL_FillRect(screen, nullptr, 0);
-    SDL_Flip(screen);
 }
 
 void BaseState::update() {}

@@ -1,14 +1,10 @@
 #include "engine/Engine.h"
 
+#include "core/base/Clock.h"
 #include "engine/MmuHack.h"
 #include "engine/Platform.h"
-#include "engine/StateFactory.h"
-#include "util/Clock.h"
 
-#include <SDL_mixer.h>
-#include <SDL_ttf.h>
 #include <cstdio>
-#include <cstdlib>
 
 Engine::Engine()
     : returnToMenu(false), caption("Default SDL Application"), width(320), height(240), screen(nullptr)
@@ -61,7 +57,7 @@ void Engine::parseArguments(int argc, char** argv)
     }
 }
 
-void Engine::startPlatform()
+int Engine::init()
 {
     state.reset();
     state = std::make_unique<BaseState>();
@@ -70,14 +66,14 @@ void Engine::startPlatform()
     // Audio starts on its own below: when it cannot, SDL would otherwise refuse to start at all.
     if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) {
         std::fprintf(stderr, "Couldn't initialize SDL: %s\n", SDL_GetError());
-        std::exit(1);
+        return 1;
     }
     Platform::startAudio();
 
     screen = SDL_SetVideoMode(width, height, 16, 0);
     if (!screen) {
         std::fprintf(stderr, "Couldn't set %d x %d x 16 video mode: %s\n", width, height, SDL_GetError());
-        std::exit(2);
+        return 2;
     }
     Platform::afterVideoMode(caption.c_str());
     SDL_ShowCursor(0);
@@ -85,27 +81,28 @@ void Engine::startPlatform()
     frameTimer.reload = 1;
     frameTimer.count = 1;
     state->change = true;
-}
+    state->next = firstState;
 
-void Engine::init()
-{
-    startPlatform();
-    state->next = STATE_NONE;
     MmuHack hack;
     hack.load();
-    Mix_OpenAudio(22050, AUDIO_S16LSB, 2, 128);
-    TTF_Init();
+    // Without a sound device the game goes on silently.
+    startUp.openAudio(22050, AUDIO_S16LSB, 2, 128);
+    // Without the font engine the game goes on with blank texts, but says why.
+    if (startUp.startFonts() < 0) {
+        std::fprintf(stderr, "Couldn't initialize SDL_ttf: %s\n", TTF_GetError());
+    }
+    return 0;
 }
 
 void Engine::switchState()
 {
-    // The plain engine knows only the title screen.
     const int id = state->next;
     state.reset();
-    if (id == STATE_TITLE) {
-        state = createState(STATE_TITLE);
+    if (stateFactory) {
+        state = stateFactory(id);
     }
     if (!state) {
+        // An id that names no screen: end the program as a quit would.
         refuseState();
     }
 }
@@ -150,10 +147,18 @@ bool Engine::runFrame()
         state->update();
         state->handleInput();
         state->draw(screen);
+        present(screen);
         frameTimer.count = 1;
         ++framesRun;
     } else {
         clock.delay(1);
     }
     return true;
+}
+
+void Engine::present(SDL_Surface* screen)
+{
+    Uint8* pixels = static_cast<Uint8*>(screen->pixels);
+    MmuHack().flushCache(pixels, pixels + screen->h * screen->pitch);
+    SDL_Flip(screen);
 }

@@ -4,6 +4,61 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#ifndef HELIXIR_HANDHELD
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <dlfcn.h>
+
+namespace {
+
+// Xlib's types by their shape only: the game does not build against the X headers, it finds
+// the library SDL has already loaded.
+struct XDisplay;
+using XIOErrorHandler = int (*)(XDisplay*);
+using XSetIOErrorHandlerFunction = XIOErrorHandler (*)(XIOErrorHandler);
+using XDisplayStringFunction = char* (*)(XDisplay*);
+
+XDisplayStringFunction displayName = nullptr;
+
+// Xlib calls this when the connection to the X server is gone (the window's client killed,
+// the server ended). Xlib's own handler calls exit(), whose clean-up unloads libraries while
+// SDL's audio thread is still mixing into them: a crash. Nothing the game keeps needs that
+// clean-up (a save is complete on disk when it returns), so the process ends here at once,
+// audio thread and all, with the reason on standard error.
+int displayLost(XDisplay* display)
+{
+    const int reason = errno;
+    const char* name = displayName ? displayName(display) : std::getenv("DISPLAY");
+    std::fflush(stdout);
+    if (reason != 0 && reason != EAGAIN) {
+        std::fprintf(stderr, "Lost the connection to the X display \"%s\": %s\n", name ? name : "",
+                     std::strerror(reason));
+    } else {
+        std::fprintf(stderr, "Lost the connection to the X display \"%s\"\n", name ? name : "");
+    }
+    _exit(1);
+}
+
+// When SDL draws through X, replaces Xlib's handler of a lost connection by displayLost. The
+// handle stays open: libX11 must not go away while it holds the handler. Nothing happens
+// when X is not in use (libX11 not loaded).
+void watchDisplayConnection()
+{
+    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (!x11) {
+        return;
+    }
+    auto setHandler = reinterpret_cast<XSetIOErrorHandlerFunction>(dlsym(x11, "XSetIOErrorHandler"));
+    displayName = reinterpret_cast<XDisplayStringFunction>(dlsym(x11, "XDisplayString"));
+    if (setHandler) {
+        setHandler(displayLost);
+    }
+}
+
+} // namespace
+#endif
+
 namespace Platform {
 
 void prepareEnvironment()
@@ -20,6 +75,7 @@ void afterVideoMode(const char* caption)
 {
 #ifndef HELIXIR_HANDHELD
     SDL_WM_SetCaption(caption, caption);
+    watchDisplayConnection();
 #else
     (void)caption;
 #endif

@@ -8,7 +8,9 @@ namespace Platform {
 // already say otherwise.
 void prepareEnvironment();
 
-// After the video mode is set. Desktop: the window title.
+// After the video mode is set. Desktop: the window title, and a lost connection to the X
+// display ends the program with status 1 and the reason on standard error instead of
+// Xlib's exit, which crashes while the audio thread runs.
 void afterVideoMode(const char* caption);
 
 // Starts SDL's audio on its own, so that a machine without a working sound device still runs

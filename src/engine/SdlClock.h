@@ -1,5 +1,5 @@
 #pragma once
-#include "util/Clock.h"
+#include "core/base/Clock.h"
 
 // The game's clock: SDL's millisecond counter and delay, and the wall clock in seconds.
 // The wall-clock second seeds every random draw of the game; fixing it (the environment

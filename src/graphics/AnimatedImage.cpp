@@ -1,6 +1,6 @@
 #include "graphics/AnimatedImage.h"
 
-#include "graphics/AnimationStep.h"
+#include "core/base/AnimationStep.h"
 
 AnimatedImage::AnimatedImage()
 {

@@ -1,6 +1,6 @@
 #pragma once
+#include "core/base/Timer.h"
 #include "graphics/Image.h"
-#include "graphics/Timer.h"
 
 #include <SDL.h>
 

@@ -1,6 +1,6 @@
 #pragma once
+#include "core/base/Point.h"
 #include "graphics/Image.h"
-#include "graphics/Point.h"
 
 #include <SDL.h>
 #include <string>

@@ -1,6 +1,7 @@
 #include "graphics/Image.h"
 
 #include "graphics/PixelAccess.h"
+#include "core/data/RegularFile.h"
 
 #include <SDL_image.h>
 #include <cstdio>
@@ -67,12 +68,15 @@ void Image::takeFrom(Image& other) noexcept
 
 bool Image::load(const std::string& path)
 {
-    SDL_Surface* surface = IMG_Load(path.c_str());
+    // The image library opens the path itself: a FIFO would block it, so only files reach it.
+    const bool notAFile = isNonRegularFile(path);
+    SDL_Surface* surface = notAFile ? nullptr : IMG_Load(path.c_str());
     frames.push_back(surface);
     converted.push_back(false);
     opaqueViews.push_back(nullptr);
     if (!surface) {
-        std::fprintf(stderr, "Error: '%s' could not be opened: %s\n", path.c_str(), SDL_GetError());
+        std::fprintf(stderr, "Error: '%s' could not be opened: %s\n", path.c_str(),
+                     notAFile ? NOT_A_REGULAR_FILE : SDL_GetError());
         return false;
     }
     const Uint32 magenta = SDL_MapRGB(surface->format, 255, 0, 255);

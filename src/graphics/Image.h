@@ -27,7 +27,8 @@ class Image
     Image& operator=(Image&& other) noexcept;
 
     // Adds one frame read from the file. A file that cannot be read still takes its frame
-    // number (the frame draws nothing), so later frames keep their numbers.
+    // number (the frame draws nothing), so later frames keep their numbers; it prints
+    // "Error: '<path>' could not be opened: <reason>" on standard error and returns false.
     bool load(const std::string& path);
     // Draws frame number `frame` with its top-left corner at (x, y); positions are SDL's 16-bit
     // rectangle coordinates and SDL clips what lies outside the destination.

@@ -1,9 +1,9 @@
 #include "graphics/ScreenEffect.h"
 
+#include "core/base/RandomSource.h"
 #include "graphics/Image.h"
 #include "graphics/PixelAccess.h"
 #include "graphics/PixelMapper.h"
-#include "util/RandomSource.h"
 
 #include <algorithm>
 #include <cstdlib>

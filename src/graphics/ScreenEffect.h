@@ -1,6 +1,6 @@
 #pragma once
+#include "core/base/Random.h"
 #include "graphics/Colour.h"
-#include "util/Random.h"
 
 #include <SDL.h>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "graphics/Sprite.h"
 
-#include "graphics/AnimationStep.h"
+#include "core/base/AnimationStep.h"
 
 namespace
 {

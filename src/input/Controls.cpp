@@ -13,10 +13,13 @@ constexpr bool Controls::*kFlags[Controls::FLAG_COUNT] = {
     &Controls::l, &Controls::r, &Controls::volumeUp, &Controls::volumeDown, &Controls::click,
 };
 
+#ifndef HELIXIR_HANDHELD
+// The handheld has no keyboard: its build handles no key events.
 bool isFullscreenToggle(const SDL_keysym& k)
 {
     return k.sym == SDLK_F11 || (k.sym == SDLK_RETURN && (k.mod & KMOD_ALT));
 }
+#endif
 } // namespace
 
 Controls::Controls() : joystick(nullptr), event(), closeRequested(false)
@@ -42,6 +45,13 @@ bool Controls::flag(Flag f) const
 
 void Controls::update()
 {
+    for (int f = 0; f < FLAG_COUNT; ++f) {
+        if (releaseDue & (1u << f)) {
+            flag(static_cast<Flag>(f)) = false;
+        }
+    }
+    releaseDue = 0;
+    pressedThisUpdate = 0;
     while (SDL_PollEvent(&event)) {
         handle(event);
     }
@@ -58,6 +68,37 @@ void Controls::reset()
     for (auto member : kFlags) {
         this->*member = false;
     }
+    pressedThisUpdate = 0;
+    releaseDue = 0;
+}
+
+void Controls::press(Flag f)
+{
+    const std::uint32_t bit = 1u << f;
+    if (!flag(f)) {
+        pressedThisUpdate |= bit;
+    }
+    flag(f) = true;
+    releaseDue &= ~bit;
+}
+
+void Controls::release(Flag f)
+{
+    const std::uint32_t bit = 1u << f;
+    if (pressedThisUpdate & bit) {
+        releaseDue |= bit; // a tap: held for this frame, released at the next update()
+    } else {
+        flag(f) = false;
+    }
+}
+
+void Controls::set(Flag f, bool pressed)
+{
+    if (pressed) {
+        press(f);
+    } else {
+        release(f);
+    }
 }
 
 void Controls::handle(const SDL_Event& e)
@@ -67,7 +108,11 @@ void Controls::handle(const SDL_Event& e)
     case SDL_JOYBUTTONUP: {
         const Flag f = ButtonMap::joystickButton(e.jbutton.button);
         if (f != NO_FLAG) {
+#ifdef HELIXIR_HANDHELD
             flag(f) = (e.type == SDL_JOYBUTTONDOWN);
+#else
+            set(f, e.type == SDL_JOYBUTTONDOWN);
+#endif
         }
         break;
     }
@@ -82,7 +127,7 @@ void Controls::handle(const SDL_Event& e)
         }
         const Flag f = ButtonMap::key(e.key.keysym.sym);
         if (f != NO_FLAG) {
-            flag(f) = (e.type == SDL_KEYDOWN);
+            set(f, e.type == SDL_KEYDOWN);
         }
         break;
     }
@@ -104,18 +149,18 @@ void Controls::setStickAxis(int axis, int value)
     const bool positive = value > ButtonMap::kAxisDeadZone;
     switch (axis) {
     case 0: // left stick, horizontal
-        left = negative;
-        right = positive;
+        set(LEFT, negative);
+        set(RIGHT, positive);
         break;
     case 1: // left stick, vertical
-        up = negative;
-        down = positive;
+        set(UP, negative);
+        set(DOWN, positive);
         break;
     case 4: // left trigger
-        volumeDown = positive;
+        set(VOLUME_DOWN, positive);
         break;
     case 5: // right trigger
-        volumeUp = positive;
+        set(VOLUME_UP, positive);
         break;
     default:
         break;

@@ -1,5 +1,6 @@
 #pragma once
 #include <SDL.h>
+#include <cstdint>
 
 // The console's 19 buttons as held flags. update() drains SDL's event queue once per frame:
 // a button going down sets its flag, going up clears it. reset() drops pending events and
@@ -7,7 +8,10 @@
 //
 // On the handheld every button is a button of joystick 0. On a desktop the keyboard and a
 // gamepad drive the same flags (see ButtonMap.h), and closing the window or a termination
-// signal raises closeRequested, which the engine treats like a quit.
+// signal raises closeRequested, which the engine treats like a quit. A desktop tap (a press
+// and its release both between two frames) counts as held for one update(), so quick fingers,
+// on-screen keyboards and remote desktops are not lost; the handheld's joystick buttons apply
+// both events at once, as the console always has.
 class Controls {
 public:
     enum Flag {
@@ -38,4 +42,14 @@ public:
 private:
     void handle(const SDL_Event& e);
     void setStickAxis(int axis, int value);
+    // A desktop button going down or up; a release in the update() that saw the press waits
+    // for the next update().
+    void press(Flag f);
+    void release(Flag f);
+    void set(Flag f, bool pressed);
+
+    // One bit per Flag: pressed (from released) during the current update(), and released
+    // during it after such a press, to be cleared when the next update() begins.
+    std::uint32_t pressedThisUpdate = 0;
+    std::uint32_t releaseDue = 0;
 };

@@ -1,5 +1,7 @@
 #include "screens/HighScoreTable.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <sys/stat.h>
 
@@ -7,6 +9,8 @@ namespace
 {
 constexpr int kTableX = 120;
 constexpr int kTableY = 5;
+constexpr int kScreenWidth = 320;
+constexpr int kMargin = 5;
 
 bool exists(const std::string& path)
 {
@@ -45,10 +49,14 @@ bool HighScoreTable::load(const std::string& path)
 
 bool HighScoreTable::save(const std::string& path)
 {
+    errno = 0;
     if (path == unreadablePath || !ScoreFile::save(path)) {
+        const bool full = errno == ENOSPC || errno == EDQUOT || errno == EFBIG;
         std::fprintf(stderr, "Error saving file %s\n", path.c_str());
+        saveNotice = full ? "Not saved: the disk is full" : "Not saved: " + path + " is not writable";
         return false;
     }
+    saveNotice.clear();
     return true;
 }
 
@@ -64,5 +72,14 @@ void HighScoreTable::draw(SDL_Surface* screen)
         font.draw(screen, " ");
         font.drawNumber(screen, static_cast<int>(scores[i]));
         font.draw(screen, " \n");
+    }
+    if (!saveNotice.empty() && font.font) {
+        // One blank line below the table, starting under it unless that would run off the
+        // right edge of the screen.
+        const int y = font.cursor.y + font.lastHeight;
+        int width = 0;
+        TTF_SizeText(font.font, saveNotice.c_str(), &width, nullptr);
+        font.setOrigin(std::max(kMargin, std::min(kTableX, kScreenWidth - kMargin - width)), y);
+        font.draw(screen, saveNotice);
     }
 }

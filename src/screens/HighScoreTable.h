@@ -1,6 +1,6 @@
 #pragma once
-#include "graphics/Font.h"
-#include "util/ScoreFile.h"
+#include "core/data/ScoreFile.h"
+#include "text/Font.h"
 
 #include <SDL.h>
 #include <string>
@@ -11,7 +11,8 @@
 // A missing file is a first run: the table starts from its defaults and the file is created at
 // the first save. A file that cannot be read or written is reported on standard error and the
 // game goes on with the table in memory; a file that could not be read is never overwritten, so
-// the scores stored in it are not lost.
+// the scores stored in it are not lost. A save that fails also leaves one short line under the
+// table, so the player sees that the new entry was not stored.
 class HighScoreTable : public ScoreFile
 {
   public:
@@ -21,12 +22,17 @@ class HighScoreTable : public ScoreFile
 
     // Replaces the table from the file; the defaults when it is missing or cannot be read.
     bool load(const std::string& path);
-    // Writes the table; on failure prints "Error saving file <path>" and keeps the table.
+    // Writes the table; on failure prints "Error saving file <path>", keeps the table and sets
+    // saveNotice.
     bool save(const std::string& path);
 
-    // "Hi Scores", then one line per rank: "#", the rank, the name and the score, from (120, 5).
-    // Does not clear the screen.
+    // "Hi Scores", then one line per rank: "#", the rank, the name and the score, from (120, 5);
+    // then, after a failed save, saveNotice one line further down. Does not clear the screen.
     void draw(SDL_Surface* screen);
+
+    // Why the last save failed, e.g. "Not saved: scores.txt is not writable"; empty after a
+    // save that worked.
+    std::string saveNotice;
 
   private:
     std::string unreadablePath; // a file that exists but could not be read

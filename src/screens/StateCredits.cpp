@@ -1,6 +1,7 @@
 #include "screens/StateCredits.h"
 
 #include "audio/Volume.h"
+#include "core/data/CreditsPages.h"
 
 #include <cstdio>
 #include <string>
@@ -41,7 +42,7 @@ bool StateCredits::onLastPage() const
 
 void StateCredits::enter()
 {
-    if (!lines.load(kCreditsFile)) {
+    if (!lines.load(kCreditsFile, CREDITS_MAX_PAGES)) {
         std::fprintf(stderr, "Error loading file %s\n", kCreditsFile);
         missingCredits = true;
         return;
@@ -276,10 +277,6 @@ void StateCredits::draw(SDL_Surface* screen)
         }
         font.draw(screen, text);
     }
-
-    Uint8* pixels = static_cast<Uint8*>(screen->pixels);
-    mmuHack.flushCache(pixels, pixels + screen->h * screen->pitch);
-    SDL_Flip(screen);
 }
 
 void StateCredits::leave()

@@ -1,19 +1,18 @@
 #pragma once
 #include "audio/Music.h"
+#include "core/base/Point.h"
+#include "core/base/Random.h"
+#include "core/base/Timer.h"
+#include "core/data/AvatarTable.h"
+#include "core/data/TextLines.h"
+#include "core/data/TextScrambler.h"
 #include "engine/BaseState.h"
-#include "engine/MmuHack.h"
 #include "graphics/Colour.h"
 #include "graphics/Entity.h"
-#include "graphics/Font.h"
-#include "graphics/Point.h"
+#include "graphics/ParticleEmitter.h"
 #include "graphics/ScreenEffect.h"
 #include "graphics/Sprite.h"
-#include "graphics/Timer.h"
-#include "util/AvatarTable.h"
-#include "util/ParticleEmitter.h"
-#include "util/Random.h"
-#include "util/TextLines.h"
-#include "util/TextScrambler.h"
+#include "text/Font.h"
 
 #include <array>
 #include <vector>
@@ -49,7 +48,6 @@ class StateCredits final : public BaseState
     std::vector<ParticleEmitter> fireworks; // the fountains at the ends of the text
     bool fullClear;
     bool fireworksVisible;
-    MmuHack mmuHack;
 
     StateCredits();
     ~StateCredits() override;

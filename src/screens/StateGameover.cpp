@@ -191,11 +191,7 @@ void StateGameover::draw(SDL_Surface* screen)
     } else {
         SDL_FillRect(screen, nullptr, 0);
         table.draw(screen);
-    }
-    Uint8* pixels = static_cast<Uint8*>(screen->pixels);
-    mmuHack.flushCache(pixels, pixels + screen->h * screen->pitch);
-    SDL_Flip(screen);
-}
+    }}
 
 void StateGameover::leave()
 {

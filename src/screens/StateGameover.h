@@ -1,13 +1,12 @@
 #pragma once
 #include "audio/Music.h"
 #include "audio/Sound.h"
+#include "core/base/Random.h"
 #include "engine/BaseState.h"
-#include "engine/MmuHack.h"
-#include "graphics/Font.h"
+#include "graphics/ParticleEmitter.h"
 #include "graphics/ScreenEffect.h"
 #include "screens/HighScoreTable.h"
-#include "util/ParticleEmitter.h"
-#include "util/Random.h"
+#include "text/Font.h"
 
 #include <string>
 #include <vector>
@@ -35,7 +34,6 @@ class StateGameover final : public BaseState
     ScreenEffect background;                // the last game frame
     ScreenEffect dimmedBackground;          // the same at a quarter of its brightness, over black
     std::vector<ParticleEmitter> fireworks; // FIREWORK_COUNT emitters
-    MmuHack mmuHack;
 
     StateGameover();
     ~StateGameover() override;

@@ -1,14 +1,19 @@
 #include "screens/StateTitle.h"
 
 #include "audio/Volume.h"
-#include "util/Clock.h"
+#include "core/base/Clock.h"
+#include "engine/Engine.h"
+#include "ui/ArrowLines.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
 constexpr int kArrowX = 10;
 constexpr int kLineX = 50;
-constexpr Uint32 kSplashMs = 5000;
+constexpr std::uint32_t kSplashMs = 5000;
+// The splash waits in slices this long, looking for a close request between them.
+constexpr std::uint32_t kSplashSliceMs = 10;
 
 struct Line {
     const char* text;
@@ -26,49 +31,22 @@ std::string sound(const std::string& name)
     return "sounds/" + name + ".wav";
 }
 
-// Arrow moves: the main menu has five lines; every other mode uses four (80 to 170), so an
+// The arrow's lines: the main menu has five; every other mode uses four (80 to 170), so an
 // arrow left at 200 by Start on "Quit" stays there.
-int arrowUp(int mode, int y)
+constexpr int kMainMenuLines[] = {80, 110, 140, 170, 200};
+constexpr int kFourLines[] = {80, 110, 140, 170};
+
+ArrowLines arrowLines(int mode)
 {
-    if (mode == StateTitle::MODE_MAIN_MENU) {
-        switch (y) {
-        case 80: return 200;
-        case 110: return 80;
-        case 140: return 110;
-        case 170: return 140;
-        case 200: return 170;
-        default: return y;
-        }
-    }
-    switch (y) {
-    case 80: return 170;
-    case 110: return 80;
-    case 140: return 110;
-    case 170: return 140;
-    default: return y;
-    }
+    return mode == StateTitle::MODE_MAIN_MENU ? ArrowLines(kMainMenuLines) : ArrowLines(kFourLines);
 }
 
-int arrowDown(int mode, int y)
-{
-    if (mode == StateTitle::MODE_MAIN_MENU) {
-        switch (y) {
-        case 80: return 110;
-        case 110: return 140;
-        case 140: return 170;
-        case 170: return 200;
-        case 200: return 80;
-        default: return y;
-        }
-    }
-    switch (y) {
-    case 80: return 110;
-    case 110: return 140;
-    case 140: return 170;
-    case 170: return 80;
-    default: return y;
-    }
-}
+// What choosing each line of the main menu, and of the character selection, does.
+constexpr int kMainMenuModes[] = {StateTitle::MODE_OPEN_SELECTION, StateTitle::MODE_DEMO,
+                                  StateTitle::MODE_HIGH_SCORES, StateTitle::MODE_CREDITS,
+                                  StateTitle::MODE_QUIT};
+constexpr int kCharacters[] = {StateTitle::CHARACTER_STRENGTH, StateTitle::CHARACTER_SPEED,
+                               StateTitle::CHARACTER_POISON};
 } // namespace
 
 StateTitle::StateTitle() : mode(MODE_MAIN_MENU), showSplash(false) {}
@@ -167,19 +145,20 @@ void StateTitle::update()
 
 void StateTitle::chooseInSelection()
 {
-    switch (arrow.position.y) {
-    case 80: startGame(CHARACTER_STRENGTH, 0); break;
-    case 110: startGame(CHARACTER_SPEED, 0); break;
-    case 140: startGame(CHARACTER_POISON, 0); break;
-    case 170:
-        menu.clearItems();
-        buildMainMenu();
-        mode = MODE_MAIN_MENU;
-        arrow.position.y = 80;
-        controls.reset();
-        break;
-    default: break;
+    const int line = ArrowLines(kFourLines).indexOf(arrow.position.y);
+    if (line < 0) {
+        return;
     }
+    if (line < 3) {
+        startGame(kCharacters[line], 0);
+        return;
+    }
+    // Back.
+    menu.clearItems();
+    buildMainMenu();
+    mode = MODE_MAIN_MENU;
+    arrow.position.y = 80;
+    controls.reset();
 }
 
 void StateTitle::handleInput()
@@ -188,7 +167,7 @@ void StateTitle::handleInput()
 
     if (controls.up) {
         moveSound.play();
-        const int y = arrowUp(mode, arrow.position.y);
+        const int y = arrowLines(mode).above(arrow.position.y);
         if (y != arrow.position.y) {
             arrow.position.y = y;
             controls.reset();
@@ -196,7 +175,7 @@ void StateTitle::handleInput()
     }
     if (controls.down) {
         moveSound.play();
-        const int y = arrowDown(mode, arrow.position.y);
+        const int y = arrowLines(mode).below(arrow.position.y);
         if (y != arrow.position.y) {
             arrow.position.y = y;
             controls.reset();
@@ -205,13 +184,9 @@ void StateTitle::handleInput()
     if (controls.b) {
         selectSound.play();
         if (mode == MODE_MAIN_MENU) {
-            switch (arrow.position.y) {
-            case 80: mode = MODE_OPEN_SELECTION; break;
-            case 110: mode = MODE_DEMO; break;
-            case 140: mode = MODE_HIGH_SCORES; break;
-            case 170: mode = MODE_CREDITS; break;
-            case 200: mode = MODE_QUIT; break;
-            default: break;
+            const int line = ArrowLines(kMainMenuLines).indexOf(arrow.position.y);
+            if (line >= 0) {
+                mode = kMainMenuModes[line];
             }
             controls.reset();
         }
@@ -238,17 +213,34 @@ void StateTitle::draw(SDL_Surface* screen)
     if (showSplash) {
         splashPicture.image.convertOnDraw = true;
         splashPicture.draw(screen);
-        SDL_Flip(screen);
-        Clock::current().delay(kSplashMs);
+        Engine::present(screen);
+        waitOutSplash();
         showSplash = false;
     }
     titlePicture.draw(screen);
     menu.draw(screen);
     arrow.draw(screen);
+}
 
-    Uint8* pixels = static_cast<Uint8*>(screen->pixels);
-    mmuHack.flushCache(pixels, pixels + screen->h * screen->pitch);
-    SDL_Flip(screen);
+void StateTitle::waitOutSplash()
+{
+    // Short slices, so that the window stays alive and a close request ends the program at
+    // once. Only quit events are looked at: keys pressed meanwhile stay queued for the menu.
+    Clock& clock = Clock::current();
+    const std::uint32_t start = clock.ticks();
+    for (;;) {
+        const std::uint32_t waited = clock.ticks() - start;
+        if (waited >= kSplashMs) {
+            return;
+        }
+        SDL_PumpEvents();
+        SDL_Event quitEvent;
+        if (SDL_PeepEvents(&quitEvent, 1, SDL_PEEKEVENT, SDL_QUITMASK) > 0) {
+            controls.closeRequested = true;
+            return;
+        }
+        clock.delay(std::min(kSplashSliceMs, kSplashMs - waited));
+    }
 }
 
 void StateTitle::leave()

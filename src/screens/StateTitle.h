@@ -2,7 +2,6 @@
 #include "audio/Music.h"
 #include "audio/Sound.h"
 #include "engine/BaseState.h"
-#include "engine/MmuHack.h"
 #include "graphics/Entity.h"
 #include "graphics/FramedImage.h"
 #include "ui/Menu.h"
@@ -36,7 +35,6 @@ public:
     int mode;
     Entity arrow;
     bool showSplash;
-    MmuHack mmuHack;
 
     StateTitle();
     ~StateTitle() override;
@@ -52,4 +50,6 @@ private:
     void buildSelection();
     void chooseInSelection();
     void startGame(int character, int demo);
+    // The splash's five seconds, cut short by a close request.
+    void waitOutSplash();
 };

@@ -1,7 +1,7 @@
 #pragma once
+#include "core/base/Point.h"
 #include "graphics/Colour.h"
-#include "graphics/Font.h"
-#include "graphics/Point.h"
+#include "text/Font.h"
 #include "ui/MenuItem.h"
 
 #include <SDL.h>

@@ -1,6 +1,6 @@
 #pragma once
+#include "core/base/Point.h"
 #include "graphics/Colour.h"
-#include "graphics/Point.h"
 
 #include <string>
 

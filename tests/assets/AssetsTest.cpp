@@ -294,6 +294,136 @@ TEST(Pictures, TitleMenuAreaIsCalmBehindTheText) {
     SDL_FreeSurface(s);
 }
 
+// ---------------------------------------------------------------- traits without colour vision
+
+// The segment pictures of the three traits must stay apart for players with
+// each common colour-vision deficiency. The pictures are seen through the
+// simulation of Machado, Oliveira and Fernandes (2009) at full severity, in
+// linear RGB, and compared pixel by pixel in CIELAB (D65, the 1976 distance):
+// the mean over the pixels opaque in both pictures of the same frame number.
+// Lightness alone (mean |dL*|) must differ too, for players who see none.
+
+struct Vision {
+    const char* name;
+    double m[3][3];  // linear RGB in, linear RGB out; identity for normal vision
+    double least;    // smallest mean distance allowed in any frame
+};
+
+const Vision kVisions[] = {
+    {"normal", {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, 60.0},
+    {"protanopia",
+     {{0.152286, 1.052583, -0.204868}, {0.114503, 0.786281, 0.099216}, {-0.003882, -0.048116, 1.051998}},
+     30.0},
+    {"deuteranopia",
+     {{0.367322, 0.860646, -0.227968}, {0.280085, 0.672501, 0.047413}, {-0.011820, 0.042940, 0.968881}},
+     30.0},
+    {"tritanopia",
+     {{1.255528, -0.076749, -0.178779}, {-0.078411, 0.930809, 0.147602}, {0.004733, 0.691367, 0.303900}},
+     30.0},
+};
+constexpr double kLeastLightness = 10.0;
+
+struct Lab {
+    double l, a, b;
+};
+
+double srgbToLinear(int v) {
+    const double s = v / 255.0;
+    return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+}
+
+// The colour as seen with the vision, in CIELAB. The simulated colour is
+// clipped to the RGB cube; encoding it to sRGB and decoding it again for the
+// Lab conversion is the identity, so the linear values go on directly.
+Lab seenAs(const Rgb& c, const Vision& v) {
+    const double in[3] = {srgbToLinear(c.r), srgbToLinear(c.g), srgbToLinear(c.b)};
+    double lin[3];
+    for (int i = 0; i < 3; ++i)
+        lin[i] = std::clamp(v.m[i][0] * in[0] + v.m[i][1] * in[1] + v.m[i][2] * in[2], 0.0, 1.0);
+    const double x = 0.4124564 * lin[0] + 0.3575761 * lin[1] + 0.1804375 * lin[2];
+    const double y = 0.2126729 * lin[0] + 0.7151522 * lin[1] + 0.0721750 * lin[2];
+    const double z = 0.0193339 * lin[0] + 0.1191920 * lin[1] + 0.9503041 * lin[2];
+    auto f = [](double t) {
+        constexpr double d = 6.0 / 29.0;
+        return t > d * d * d ? std::cbrt(t) : t / (3 * d * d) + 4.0 / 29.0;
+    };
+    const double fx = f(x / 0.95047), fy = f(y / 1.0), fz = f(z / 1.08883);
+    return {116 * fy - 16, 500 * (fx - fy), 200 * (fy - fz)};
+}
+
+struct TraitPair {
+    const char* a;
+    const char* b;
+};
+
+const TraitPair kTraitPairs[] = {{"red/", "blue/"}, {"red/", "green/"}, {"blue/", "green/"}};
+constexpr int kSegmentFrames = 14;
+
+// Mean distance between two pictures of the same size: CIELAB (lightnessOnly
+// false) or |dL*| (true), over the pixels opaque in both. -1 if none are.
+double meanDistance(const Pixels& p, const Pixels& q, const Vision& v, bool lightnessOnly) {
+    double sum = 0;
+    int n = 0;
+    for (size_t i = 0; i < p.data.size() && i < q.data.size(); ++i) {
+        if (isKey(p.data[i]) || isKey(q.data[i])) continue;
+        const Lab a = seenAs(p.data[i], v), b = seenAs(q.data[i], v);
+        const double dl = a.l - b.l, da = a.a - b.a, db = a.b - b.b;
+        sum += lightnessOnly ? std::fabs(dl) : std::sqrt(dl * dl + da * da + db * db);
+        ++n;
+    }
+    return n ? sum / n : -1;
+}
+
+TEST(Pictures, TraitsStayApartForColourBlindPlayers) {
+    constexpr size_t kColumns = std::size(kVisions) + 1;  // the visions, then lightness alone
+    struct Miss {
+        std::string where;
+        double distance, least;
+    };
+    std::vector<Miss> misses;
+    double table[std::size(kTraitPairs)][kColumns];
+    for (size_t p = 0; p < std::size(kTraitPairs); ++p) {
+        const TraitPair& pair = kTraitPairs[p];
+        std::fill(std::begin(table[p]), std::end(table[p]), 1e9);
+        for (int f = 1; f <= kSegmentFrames; ++f) {
+            SDL_Surface* sa = IMG_Load(framePath(pair.a, f).c_str());
+            SDL_Surface* sb = IMG_Load(framePath(pair.b, f).c_str());
+            ASSERT_NE(nullptr, sa) << framePath(pair.a, f);
+            ASSERT_NE(nullptr, sb) << framePath(pair.b, f);
+            const Pixels pa(sa), pb(sb);
+            SDL_FreeSurface(sa);
+            SDL_FreeSurface(sb);
+            ASSERT_EQ(pa.w, pb.w);
+            ASSERT_EQ(pa.h, pb.h);
+            for (size_t k = 0; k < kColumns; ++k) {
+                const bool lightness = k == std::size(kVisions);
+                const Vision& v = kVisions[lightness ? 0 : k];
+                const double d = meanDistance(pa, pb, v, lightness);
+                ASSERT_GE(d, 0) << framePath(pair.a, f) << " and " << framePath(pair.b, f) << " share no pixel";
+                const double least = lightness ? kLeastLightness : v.least;
+                if (d < least)
+                    misses.push_back({std::string(pair.a) + " and " + pair.b + " frame " + std::to_string(f) +
+                                          ", " + (lightness ? "lightness" : v.name),
+                                      d, least});
+                table[p][k] = std::min(table[p][k], d);
+            }
+        }
+    }
+    // the least mean distance of each pair over the frames
+    std::printf("%-12s", "pair");
+    for (const Vision& v : kVisions) std::printf("%14s", v.name);
+    std::printf("%14s\n", "lightness");
+    for (size_t p = 0; p < std::size(kTraitPairs); ++p) {
+        std::string name = std::string(kTraitPairs[p].a) + kTraitPairs[p].b;
+        std::replace(name.begin(), name.end(), '/', ' ');
+        std::printf("%-12s", name.c_str());
+        for (double d : table[p]) std::printf("%14.1f", d);
+        std::printf("\n");
+    }
+    std::fflush(stdout);
+    for (const Miss& m : misses) ADD_FAILURE() << m.where << ": " << m.distance << ", wanted at least " << m.least;
+}
+
 // ---------------------------------------------------------------- fonts
 
 struct FontUse {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A player's first minute, in a real window under Xvfb with real key presses: the splash and the
-# title, "Start", the character selection, a game steered with the arrow keys, the pause menu,
-# and "Quit Game", which must end the program with status 0. Screenshots stay in $shots.
+# title, quick taps on its menu, "Start", the character selection, a game steered with the arrow
+# keys, the pause menu, and "Quit Game", which must end the program with status 0. Screenshots
+# stay in $shots.
 # The wall-clock second is fixed: on most seconds a creature's starting tail lies across the
 # player's head and the game may end before the pause, so the test would pass or fail with the
 # time of day. On this one the player survives a short steer (a turn of up to about 1.3 s, begun
@@ -21,6 +22,14 @@ await splash 10 has_colour splash 0 0 320 240 255 255 255 20% 200 || fail "splas
 # The splash stays 5 s; then the title with its arrow at (10, 80) and white menu lines at (50, 80).
 await title 20 has_colour title 10 80 24 24 255 192 0 12% 20 || fail "title: no arrow at (10, 80)"
 has_colour title 50 80 80 25 255 255 255 8% 40 || fail "title: no white menu text at (50, 80)"
+
+# Quick taps (press and release back to back, as xdotool key sends them) move the arrow each
+# time: three down to "Credits", three up back to "Start".
+tap() { xdotool key "$1"; sleep 0.2; }
+tap Down; tap Down; tap Down
+await title-taps 10 has_colour title-taps 10 170 24 24 255 192 0 12% 20 || fail "three taps of Down: the arrow is not on \"Credits\""
+tap Up; tap Up; tap Up
+await title 10 has_colour title 10 80 24 24 255 192 0 12% 20 || fail "three taps of Up: the arrow is not back on \"Start\""
 
 press Return # "Start"
 await selection 10 has_colour selection 50 80 100 25 255 0 0 10% 40 || fail "selection: no red \"Strength\" line"

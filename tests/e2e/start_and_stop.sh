@@ -59,5 +59,13 @@ esac
 run_briefly env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$binary" -r
 [ "$rc" = 0 ] || fail "-r: exit code $rc"
 
+# 6. SIGTERM during the title's five-second splash ends the game then, not when the splash is over.
+# (The bound is loose on purpose: a game that waited out the splash would take 3.5 s more.)
+started=$(date +%s%N)
+run_briefly env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$binary"
+took=$(( ($(date +%s%N) - started) / 1000000 ))
+[ "$rc" = 0 ] || fail "SIGTERM in the splash: exit code $rc"
+[ "$took" -lt 4000 ] || fail "SIGTERM in the splash: the game ended only after $took ms"
+
 [ "$failures" = 0 ] && echo "all start-and-stop checks passed"
 exit "$failures"

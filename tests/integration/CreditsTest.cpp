@@ -1,16 +1,21 @@
+#include "core/data/AvatarTable.h"
+#include "core/data/CreditsPages.h"
+#include "core/data/TextLines.h"
+#include "core/data/TextScrambler.h"
 #include "graphics/ScreenEffect.h"
 #include "screens/StateCredits.h"
 #include "screens/StateTitle.h"
 #include "support/GameHarness.h"
-#include "util/AvatarTable.h"
-#include "util/TextLines.h"
-#include "util/TextScrambler.h"
 
 #include <SDL_image.h>
 #include <SDL_mixer.h>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using testsupport::GameHarness;
@@ -422,6 +427,41 @@ TEST_F(CreditsTest, AMissingCreditsFileIsReportedAndReturnsToTheTitle)
     ASSERT_NE(nullptr, game.stateAs<StateTitle>());
     EXPECT_FALSE(game.ended);
     EXPECT_TRUE(game.runFrames(3));
+}
+
+// A FIFO in place of the credits: entering neither blocks nor reads it; it is reported like a
+// missing file and the title returns. Run in a child process that a watchdog alarm ends if
+// anything blocks.
+TEST(CreditsFileDeathTest, AFifoInPlaceOfTheCreditsIsReportedWithoutBlocking)
+{
+    EXPECT_EXIT(
+        {
+            ::alarm(10);
+            GameHarness game;
+            fs::remove(game.dir.path + "/credits.crd");
+            if (::mkfifo((game.dir.path + "/credits.crd").c_str(), 0600) != 0) {
+                std::_Exit(2);
+            }
+            openCredits(game);
+            const bool backAtTheTitle = game.runUntil<StateTitle>(3) != nullptr;
+            std::_Exit(backAtTheTitle ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "Error loading file credits.crd\n");
+}
+
+// However large the file, the credits keep at most their bound of pages.
+TEST_F(CreditsTest, AHugeCreditsFileGivesAtMostItsBoundOfPages)
+{
+    writeCredits({"First page", "Second page"});
+    {
+        std::ofstream out(game.dir.path + "/credits.crd", std::ios::binary | std::ios::app);
+        out << std::string(10u << 20, '\n'); // 10 MB of empty pages
+    }
+    StateCredits* credits = enterCredits();
+    ASSERT_NE(nullptr, credits);
+    EXPECT_EQ(CREDITS_MAX_PAGES, credits->lines.lineCount());
+    EXPECT_EQ("First page", credits->lines.lineAt(0));
+    EXPECT_EQ("Second page", credits->lines.lineAt(1));
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "game/StateMain.h"
+#include "screens/StateMain.h"
 #include "screens/StateTitle.h"
 #include "support/GameHarness.h"
 
@@ -248,6 +248,30 @@ TEST_F(GameTest, ACrowdedNormalGameIsNotRestarted)
     const std::size_t count = field.creatures.size();
     game.runFrames(1);
     EXPECT_EQ(count, field.creatures.size());
+}
+
+TEST_F(GameTest, ACrowdedNormalGameThatEndsKeepsItsLastFieldOnScreen)
+{
+    // The game-over screen takes this last frame as its background: it must show the field the
+    // game ended on, not a fresh one, however crowded that field was.
+    StateMain* main = startGame(0);
+    ASSERT_NE(nullptr, main);
+    Playfield& field = main->playfield;
+    crowd(field);
+    field.creatures.emplace_back(280, 60); // still crowded once the victim is gone
+    // Creature 2 shrinks to one segment right in front of creature 1's head, away from the crowd.
+    Creature& victim = field.creatures[2];
+    victim.segments.resize(1);
+    victim.trail.resize(1);
+    victim.segments[0].position = Point(205, 100);
+    field.creatures[1].segments[0].position = Point(200, 100);
+    field.score.points = 40;
+    const std::size_t count = field.creatures.size();
+    game.runFrames(1);
+    EXPECT_EQ(STATE_GAMEOVER, main->next);
+    EXPECT_EQ(count - 1, field.creatures.size()) << "the field started afresh";
+    EXPECT_GE(field.score.points, 40u);
+    EXPECT_EQ(40, main->params[1].intValue);
 }
 
 TEST_F(GameTest, ADemoWhereNothingIsEatenStartsAfresh)

@@ -1,8 +1,8 @@
-#include "game/StateMain.h"
+#include "core/data/ScoreFile.h"
 #include "screens/StateGameover.h"
+#include "screens/StateMain.h"
 #include "screens/StateTitle.h"
 #include "support/GameHarness.h"
-#include "util/ScoreFile.h"
 
 #include <SDL_mixer.h>
 #include <filesystem>
@@ -57,6 +57,19 @@ class GameoverTest : public ::testing::Test
         StateParam result;
         result.intValue = score;
         return enterWith({character, result});
+    }
+
+    // White pixels under the table's ten ranks (which end above y 160).
+    int whiteBelowTheTable()
+    {
+        int white = 0;
+        for (int y = 160; y < 240; ++y) {
+            for (int x = 0; x < 320; ++x) {
+                const SDL_Color c = pixelAt(game.screen(), x, y);
+                white += c.r == 255 && c.g == 255 && c.b == 255;
+            }
+        }
+        return white;
     }
 
     // A letter added with b, or the last one taken back with x, as a player taps them.
@@ -236,6 +249,9 @@ TEST_F(GameoverTest, WithoutAScoreFileTheTableStartsFromDefaultsAndTheSaveCreate
     EXPECT_EQ("", ::testing::internal::GetCapturedStderr());
     EXPECT_FALSE(over->entering);
 
+    EXPECT_TRUE(game.runFrames(2));
+    EXPECT_EQ(0, whiteBelowTheTable()) << "nothing more under a table that was saved";
+
     ScoreFile stored;
     ASSERT_TRUE(stored.load(game.dir.path + "/scores.txt"));
     EXPECT_EQ("AAA", stored.names[0]);
@@ -259,6 +275,8 @@ TEST_F(GameoverTest, AScoreFileThatCannotBeWrittenIsReportedAndTheGameGoesOn)
     EXPECT_EQ(300u, over->table.scores[0]) << "the table in memory keeps the entry";
     EXPECT_TRUE(fs::is_directory(game.dir.path + "/scores.txt"));
     EXPECT_TRUE(game.runFrames(5));
+    EXPECT_EQ("Not saved: scores.txt is not writable", over->table.saveNotice);
+    EXPECT_GT(whiteBelowTheTable(), 20) << "the table shows that the entry was not saved";
     game.tap(kConfirm);
     EXPECT_NE(nullptr, game.stateAs<StateTitle>());
 }

@@ -6,7 +6,7 @@
 // differently; tests/golden/freetype.txt names the version they were stored with. Under another
 // version a screen may differ from its picture in a few pixels inside the text it drew, and no
 // others; the test is then reported skipped, naming both versions.
-#include "game/StateMain.h"
+#include "screens/StateMain.h"
 #include "screens/StateTitle.h"
 #include "support/GameHarness.h"
 

@@ -1,7 +1,10 @@
 #include "screens/StateTitle.h"
 #include "support/GameHarness.h"
 
+#include <functional>
 #include <gtest/gtest.h>
+#include <utility>
+#include <vector>
 
 using testsupport::GameHarness;
 using testsupport::pushKey;
@@ -67,6 +70,21 @@ TEST_F(TitleTest, HoldingDownMovesOneLine)
     pushKey(kDown, false);
     game.runFrames(1);
     EXPECT_EQ(110, title->arrow.position.y);
+}
+
+// What `xdotool key` sends: each press and its release arrive together between two frames.
+TEST_F(TitleTest, QuickTapsBetweenFramesEachMoveTheArrow)
+{
+    StateTitle* title = enterTitle();
+    game.runFrames(1);
+    for (int tap = 0; tap < 3; ++tap) {
+        pushKey(kDown, true);
+        pushKey(kDown, false);
+        game.runFrames(1);
+    }
+    EXPECT_EQ(170, title->arrow.position.y); // "Credits"
+    game.runFrames(3);
+    EXPECT_EQ(170, title->arrow.position.y);
 }
 
 TEST_F(TitleTest, UpAndConfirmInOneFrameMoveTheArrowOnly)
@@ -178,6 +196,54 @@ TEST_F(TitleTest, EveryVisitShowsTheSplashAgain)
     const std::uint64_t before = game.clock.delayed;
     game.runFrames(1);
     EXPECT_GE(game.clock.delayed - before, 5000u);
+}
+
+// The harness's clock, with things that happen at given times while the game waits on it.
+class ScriptedClock final : public Clock {
+public:
+    explicit ScriptedClock(ManualClock& clock) : base(clock) {}
+    std::uint32_t ticks() override { return base.ticks(); }
+    long seconds() override { return base.seconds(); }
+    void delay(std::uint32_t ms) override
+    {
+        base.delay(ms);
+        while (!script.empty() && script.front().first <= base.now) {
+            script.front().second();
+            script.erase(script.begin());
+        }
+    }
+    // Runs what at the time `after` ms from now (in the order added).
+    void at(std::uint32_t after, std::function<void()> what) { script.emplace_back(base.now + after, what); }
+
+    ManualClock& base;
+    std::vector<std::pair<std::uint32_t, std::function<void()>>> script;
+};
+
+TEST_F(TitleTest, KeysPressedDuringTheSplashWaitForTheMenu)
+{
+    StateTitle* title = enterTitle();
+    ScriptedClock clock(game.clock);
+    ClockScope useScript(clock);
+    clock.at(1000, [] { pushKey(kDown, true); });
+    const std::uint32_t before = game.clock.now;
+    game.runFrames(1); // the splash
+    EXPECT_GE(game.clock.now - before, 5000u) << "the splash keeps its five seconds";
+    EXPECT_EQ(80, title->arrow.position.y);
+    game.runFrames(1);
+    EXPECT_EQ(110, title->arrow.position.y) << "Down, pressed during the splash, moves the arrow";
+    pushKey(kDown, false);
+}
+
+TEST_F(TitleTest, ACloseRequestDuringTheSplashEndsTheGameAtOnce)
+{
+    enterTitle();
+    ScriptedClock clock(game.clock);
+    ClockScope useScript(clock);
+    clock.at(1500, [] { testsupport::pushQuit(); });
+    const std::uint32_t before = game.clock.now;
+    EXPECT_TRUE(game.runFrames(1)); // the frame that shows the splash
+    EXPECT_LE(game.clock.now - before, 1600u) << "the splash went on waiting after the close request";
+    EXPECT_FALSE(game.step()) << "the next call ends the game";
 }
 
 TEST_F(TitleTest, DrawsTheTitlePictureMenuAndArrow)

@@ -2,7 +2,7 @@
 // and on a manual clock, so that hours of play take minutes. Built normally for a short run in
 // the test suite, and with the sanitizers for the long one:
 //   game_soak FRAMES [REPORT_EVERY]
-#include "game/StateMain.h"
+#include "screens/StateMain.h"
 #include "soak/SoakSupport.h"
 
 #include <algorithm>

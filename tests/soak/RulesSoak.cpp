@@ -11,9 +11,8 @@
 //
 // The clock is a ManualClock moving 33 ms per frame and one second every 30 frames, and the
 // stick is driven by its own fixed-seed generator, so a run is the same every time.
-#include "engine/StateParam.h"
-#include "game/Playfield.h"
-#include "util/Clock.h"
+#include "core/base/Clock.h"
+#include "core/rules/Playfield.h"
 
 #include <algorithm>
 #include <chrono>
@@ -77,7 +76,7 @@ int outside(const Point& p, int v, int margin)
     return by;
 }
 
-void check(const Playfield& field, const std::vector<StateParam>& params, long frame, const char* stage,
+void check(const Playfield& field, long frame, const char* stage,
            bool headsMoved, Bounds& bounds)
 {
     if (field.creatures.empty()) {
@@ -91,7 +90,7 @@ void check(const Playfield& field, const std::vector<StateParam>& params, long f
         field.pickup->type > TYPE_STRENGTH || field.pickupTaken) {
         fail(frame, stage, "pickup " + at(food) + " of type " + std::to_string(field.pickup->type));
     }
-    if (params.size() != 2 || params[1].intValue != 1 || field.events.gameOver) {
+    if (!field.demo || field.scoreHandedOn || field.events.gameOver) {
         fail(frame, stage, "a demo handed on a score");
     }
 
@@ -172,13 +171,9 @@ int main(int argc, char** argv)
     ClockScope scope(clock);
     std::mt19937 stick(static_cast<std::mt19937::result_type>(startSecond));
 
-    std::vector<StateParam> params(2);
-    params[0].intValue = TYPE_STRENGTH; // the demo's character
-    params[1].intValue = 1;
     Playfield field;
-    field.params = &params;
     field.reachSquared = Playfield::kFallbackSegmentWidth * Playfield::kFallbackSegmentWidth;
-    field.startGame();
+    field.startGame(TYPE_STRENGTH, true); // the demo's character
     long games = 1;
     const int characters[3] = {TYPE_STRENGTH, TYPE_SPEED, TYPE_POISON};
 
@@ -199,8 +194,7 @@ int main(int argc, char** argv)
             clock.setSeconds(clock.wall + 1);
         }
         if (gameLength > 0 && frame % gameLength == 0) {
-            params[0].intValue = characters[games % 3];
-            field.startGame();
+            field.startGame(characters[games % 3], true);
             lastPlagueLimit = field.plagueLimit;
             lastMutationLimit = field.mutationLimit;
             ++games;
@@ -210,18 +204,18 @@ int main(int argc, char** argv)
         auto t0 = SteadyClock::now();
         field.worldPass();
         auto t1 = SteadyClock::now();
-        check(field, params, frame, "the world pass", false, bounds);
+        check(field, frame, "the world pass", false, bounds);
 
         auto t2 = SteadyClock::now();
         field.movePass();
         auto t3 = SteadyClock::now();
-        check(field, params, frame, "the moves", true, bounds);
+        check(field, frame, "the moves", true, bounds);
 
         const std::size_t before = field.creatures.size();
         auto t4 = SteadyClock::now();
         field.populationCheck();
         auto t5 = SteadyClock::now();
-        check(field, params, frame, "the population check", false, bounds);
+        check(field, frame, "the population check", false, bounds);
         if ((field.events.plagues || field.events.mutations) && field.creatures.size() < 2) {
             fail(frame, "the population check",
                  "an event left " + std::to_string(field.creatures.size()) + " of " + std::to_string(before));
@@ -235,7 +229,7 @@ int main(int argc, char** argv)
         auto t6 = SteadyClock::now();
         field.divisionPass();
         auto t7 = SteadyClock::now();
-        check(field, params, frame, "the division pass", false, bounds);
+        check(field, frame, "the division pass", false, bounds);
 
         const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>((t1 - t0) + (t3 - t2) +
                                                                              (t5 - t4) + (t7 - t6))

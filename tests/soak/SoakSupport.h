@@ -1,9 +1,9 @@
 #pragma once
 // Shared pieces of the headless programs that drive the real game: key presses into SDL's
 // queue, a working directory linked to the shipped data, and a manual clock that moves on.
-#include "engine/SnakeGame.h"
+#include "app/SnakeGame.h"
+#include "core/base/Clock.h"
 #include "support/GameDriver.h"
-#include "util/Clock.h"
 
 #include <SDL.h>
 #include <cstdio>

@@ -3,7 +3,7 @@
 // (LeakSanitizer in the sanitizer build, or valgrind) and the resident memory show whether every
 // picture, font, sound and track a state loads is freed again.
 //   state_cycles CYCLES
-#include "game/StateMain.h"
+#include "screens/StateMain.h"
 #include "screens/StateTitle.h"
 #include "soak/SoakSupport.h"
 

@@ -2,9 +2,9 @@
 // The real game (SnakeGame) on SDL's dummy drivers, in a working directory linked to the shipped
 // data, on a manual clock, stepped frame by frame: what the in-process tests and the headless
 // drivers (soaks, leak cycles) share. No test framework here.
-#include "engine/SnakeGame.h"
+#include "app/SnakeGame.h"
+#include "core/base/Clock.h"
 #include "support/SdlInput.h"
-#include "util/Clock.h"
 
 #include <SDL.h>
 #include <cstdint>

@@ -1,9 +1,9 @@
 #pragma once
 // Runs the whole game in process: the real SnakeGame with SDL's dummy drivers, a manual clock,
 // a temporary working directory linked to the shipped data, and input pushed into SDL's queue.
+#include "core/base/Clock.h"
 #include "support/GameDriver.h"
 #include "support/SdlEnvironment.h"
-#include "util/Clock.h"
 
 #include <SDL.h>
 #include <cstdlib>

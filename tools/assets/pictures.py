@@ -10,11 +10,41 @@ from gfx import (KEY, WHITE, BLACK, Canvas, q, qd, mix, scale, clamp01, smoothst
 
 TAU = 2 * math.pi
 
-# Trait colours: Strength red, Speed blue, Poison green.
+# The three traits differ in three ways, so that telling them apart needs no
+# colour vision: the hue the game's words name, the lightness (Strength dark,
+# Speed in the middle, Poison light) and a mark printed on the bead (Strength a
+# plus, Speed a chevron, Poison a ring). The helix strands are a shade of the
+# bead's own lightness; the mark stays still while they turn, and contrasts
+# with its bead so it reads at 1x. tests/assets checks how far apart the
+# traits stay for the common kinds of colour blindness.
 TRAITS = {
-    "red": dict(base=(224, 40, 28), light=(255, 176, 140), dark=(96, 8, 8), style="bands"),
-    "blue": dict(base=(36, 92, 240), light=(168, 220, 255), dark=(8, 20, 104), style="stripes"),
-    "green": dict(base=(40, 184, 40), light=(208, 255, 128), dark=(8, 76, 12), style="spots"),
+    "red": dict(base=(144, 16, 16), strand=(184, 40, 32), dark=(56, 0, 4), mark=(255, 216, 200),
+                style="bands", sign=[
+                    "..##..",
+                    "..##..",
+                    "######",
+                    "######",
+                    "..##..",
+                    "..##..",
+                ]),
+    "blue": dict(base=(40, 112, 240), strand=(24, 72, 200), dark=(8, 24, 104), mark=(240, 248, 255),
+                 style="stripes", sign=[
+                     "##..",
+                     ".##.",
+                     "..##",
+                     "..##",
+                     ".##.",
+                     "##..",
+                 ]),
+    "green": dict(base=(176, 248, 104), strand=(136, 220, 72), dark=(32, 120, 24), mark=(16, 72, 8),
+                  style="spots", sign=[
+                      ".####.",
+                      "##..##",
+                      "#....#",
+                      "#....#",
+                      "##..##",
+                      ".####.",
+                  ]),
 }
 
 SEGMENT_FRAMES = 14
@@ -28,7 +58,7 @@ TEAM_FRAMES = 5
 # ---------------------------------------------------------------- segments
 
 def segment_frame(trait, f):
-    """A glossy bead wrapped in a turning helix pattern, 16x16."""
+    """A glossy bead wrapped in a turning helix pattern, with the trait's mark, 16x16."""
     t = TRAITS[trait]
     cv = Canvas(16, 16)
     r = 7.45
@@ -58,9 +88,10 @@ def segment_frame(trait, f):
             s = math.sin(3 * ang + ny * 2.0)
             c2 = math.cos(ny * 7.0)
             on = s > 0.2 and c2 > 0.1
-        col = t["light"] if on else t["base"]
+        col = t["strand"] if on else t["base"]
         diff = max(0.0, nx * light[0] + ny * light[1] + nz * light[2])
-        col = scale(col, 0.42 + 0.68 * diff)
+        # soft enough that the shaded side keeps the traits' lightness apart
+        col = scale(col, 0.55 + 0.55 * diff)
         # specular spot
         hx, hy, hz = light[0], light[1], light[2] + 1.0
         hl = math.sqrt(hx * hx + hy * hy + hz * hz)
@@ -76,6 +107,13 @@ def segment_frame(trait, f):
             c = shade(x + 0.5 - 8.0, y + 0.5 - 8.0, r)
             if c is not None:
                 cv.set(x, y, c)
+    # the trait's mark, centred on the bead
+    sign = t["sign"]
+    sx, sy = 8 - len(sign[0]) // 2, 8 - len(sign) // 2
+    for my, row in enumerate(sign):
+        for mx, ch in enumerate(row):
+            if ch == "#":
+                cv.set(sx + mx, sy + my, t["mark"])
     return cv
 
 

@@ -8,9 +8,10 @@
 //
 // Every line is scrambled with a seed byte taken from the clock, so the files differ from run to
 // run; the checks therefore compare what the files decode to, not their bytes.
-#include "util/ScoreFile.h"
-#include "util/TextLines.h"
-#include "util/TextScrambler.h"
+#include "core/data/CreditsPages.h"
+#include "core/data/ScoreFile.h"
+#include "core/data/TextLines.h"
+#include "core/data/TextScrambler.h"
 
 #include <cstdint>
 #include <fstream>
@@ -22,9 +23,6 @@
 
 namespace
 {
-
-// Pages are drawn as one line at x 10 in a 320-pixel screen, and the right half shows static.
-constexpr std::size_t MAX_PAGE_LENGTH = 30;
 
 int usage()
 {
@@ -80,10 +78,16 @@ bool readPages(const std::string& path, std::vector<std::string>& pages)
                 break;
             }
         }
-        if (page.size() > MAX_PAGE_LENGTH) {
-            std::cerr << path << ":" << i + 1 << ": page longer than " << MAX_PAGE_LENGTH << " characters\n";
+        if (page.size() > CREDITS_MAX_PAGE_LENGTH) {
+            std::cerr << path << ":" << i + 1 << ": page of " << page.size() << " characters, at most "
+                      << CREDITS_MAX_PAGE_LENGTH << " fit left of the static\n";
             ok = false;
         }
+    }
+    if (pages.size() > CREDITS_MAX_PAGES) {
+        std::cerr << path << ": " << pages.size() << " pages, the game shows at most " << CREDITS_MAX_PAGES
+                  << "\n";
+        ok = false;
     }
     return ok;
 }

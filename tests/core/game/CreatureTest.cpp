@@ -1,8 +1,8 @@
-#include "game/Creature.h"
+#include "core/rules/Creature.h"
 
 #include "GameTestSupport.h"
-#include "game/Segment.h"
-#include "util/Random.h"
+#include "core/base/Random.h"
+#include "core/rules/Segment.h"
 
 #include <gtest/gtest.h>
 #include <map>

@@ -1,8 +1,8 @@
 #pragma once
-#include "game/Creature.h"
-#include "game/Playfield.h"
-#include "game/Segment.h"
-#include "util/Clock.h"
+#include "core/base/Clock.h"
+#include "core/rules/Creature.h"
+#include "core/rules/Playfield.h"
+#include "core/rules/Segment.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -74,18 +74,17 @@ class GameTest : public ::testing::Test
     ClockScope scope{clock};
 };
 
-// A hand-built playfield of a normal game: params with character 3 and demo marker 0, a pickup
-// far away in the lower right quadrant, reach 256 (16-pixel segments).
+// A hand-built playfield of a normal game: character 3, not a demo, a pickup far away in the
+// lower right quadrant, reach 256 (16-pixel segments).
 class PlayfieldTest : public GameTest
 {
   protected:
-    std::vector<StateParam> params = std::vector<StateParam>(2);
     Playfield field;
 
     void SetUp() override
     {
-        params[0].intValue = TYPE_STRENGTH;
-        field.params = &params;
+        field.character = TYPE_STRENGTH;
+        field.demo = false;
         field.reachSquared = 256;
         field.pickup = std::make_unique<Segment>(Point(300, 230), TYPE_SPEED);
     }

@@ -1,5 +1,5 @@
 #include "GameTestSupport.h"
-#include "game/Playfield.h"
+#include "core/rules/Playfield.h"
 
 #include <gtest/gtest.h>
 
@@ -13,21 +13,6 @@ class StartGameTest : public GameTest
   protected:
     Playfield field;
 };
-
-TEST_F(StartGameTest, CharacterFromParams)
-{
-    auto records = [](std::vector<int> values) {
-        std::vector<StateParam> p(values.size());
-        for (std::size_t k = 0; k < values.size(); ++k) {
-            p[k].intValue = values[k];
-        }
-        return p;
-    };
-    EXPECT_EQ(TYPE_UNSET, Playfield::characterFrom(records({})));
-    EXPECT_EQ(TYPE_UNSET, Playfield::characterFrom(records({0, 1})));
-    EXPECT_EQ(TYPE_POISON, Playfield::characterFrom(records({2, 0})));
-    EXPECT_EQ(TYPE_SPEED, Playfield::characterFrom(records({1})));
-}
 
 TEST_F(StartGameTest, StartingCreaturesPerCharacter)
 {
@@ -158,22 +143,23 @@ TEST_F(StartGameTest, SameClockSecondsSameGame)
     }
 }
 
-TEST_F(StartGameTest, ReadsCharacterAndDemoFromParams)
+TEST_F(StartGameTest, KeepsCharacterAndDemoForAFreshStart)
 {
-    std::vector<StateParam> params(2);
-    params[0].intValue = TYPE_POISON;
-    params[1].intValue = 1;
-    field.params = &params;
+    EXPECT_TRUE(field.isDemo()) << "a field that never started has nobody to hand a score to";
+    field.startGame(TYPE_POISON, true);
+    field.score.points = 7;
     field.startGame();
     EXPECT_EQ(TYPE_POISON, field.creatures[0].segments[0].type);
     EXPECT_EQ(STEER_FORAGE, field.creatures[0].steerMode) << "a demo keeps the steering of its type";
+    EXPECT_EQ(0u, field.score.points);
+    EXPECT_TRUE(field.isDemo());
 
-    params[1].intValue = 0;
+    field.startGame(TYPE_POISON, false);
     field.startGame();
     EXPECT_EQ(STEER_MANUAL, field.creatures[0].steerMode);
+    EXPECT_FALSE(field.isDemo());
 
-    std::vector<StateParam> none;
-    field.params = &none;
+    field.startGame(Playfield::kNoCharacter, false);
     field.startGame();
     EXPECT_EQ(TYPE_UNSET, field.creatures[1].segments[0].type);
     EXPECT_EQ(STEER_MANUAL, field.creatures[1].steerMode);

@@ -1,5 +1,5 @@
 #include "GameTestSupport.h"
-#include "game/Playfield.h"
+#include "core/rules/Playfield.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,6 @@
 #include "GameTestSupport.h"
-#include "engine/StateParam.h"
-#include "game/Distance.h"
-#include "game/Playfield.h"
+#include "core/rules/Distance.h"
+#include "core/rules/Playfield.h"
 
 #include <gtest/gtest.h>
 
@@ -209,8 +208,6 @@ TEST_F(PlayfieldTest, PlayerBitingScoresTheSegmentTimesTheMultiplier)
 
 TEST_F(PlayfieldTest, DeathInANormalGameHandsTheScoreOn)
 {
-    params[1].floatValue = 2.5f;
-    params[1].text = "OLD";
     field.score.points = 42;
     add(row(Point(20, 20), TYPE_SPEED, 2));
     add(row(Point(104, 100), TYPE_SPEED, 1));  // bites first: it comes first in the list
@@ -221,17 +218,15 @@ TEST_F(PlayfieldTest, DeathInANormalGameHandsTheScoreOn)
     EXPECT_TRUE(field.events.gameOver);
     EXPECT_EQ(42u, field.events.finalScore);
     EXPECT_EQ(1, field.events.deaths);
-    EXPECT_EQ(42, params[1].intValue);
-    EXPECT_EQ(0.0f, params[1].floatValue);
-    EXPECT_EQ("NONE", params[1].text);
-    EXPECT_EQ(TYPE_STRENGTH, params[0].intValue);
+    EXPECT_TRUE(field.isDemo()) << "the rest of the frame plays without the player";
+    EXPECT_FALSE(field.demo);
     ASSERT_EQ(3u, field.creatures.size());
     EXPECT_EQ(Point(300, 200), field.creatures[2].segments[0].position) << "later creatures move down";
 }
 
 TEST_F(PlayfieldTest, DeathInADemoOnlyRemovesTheCreature)
 {
-    params[1].intValue = 1;
+    field.demo = true;
     field.score.points = 42;
     add(row(Point(104, 100), TYPE_SPEED, 1));
     add(row(Point(100, 100), TYPE_POISON, 1));
@@ -239,7 +234,7 @@ TEST_F(PlayfieldTest, DeathInADemoOnlyRemovesTheCreature)
 
     EXPECT_FALSE(field.events.gameOver);
     EXPECT_EQ(1, field.events.deaths);
-    EXPECT_EQ(1, params[1].intValue);
+    EXPECT_EQ(0u, field.events.finalScore);
     ASSERT_EQ(1u, field.creatures.size());
     EXPECT_EQ(45u, field.score.points) << "the player still scores the bite";
 }
@@ -252,7 +247,7 @@ TEST_F(PlayfieldTest, DeathOfThePlayerEndsANormalGame)
     add(row(Point(104, 100), TYPE_POISON, 2, Point(0, 0)));
     field.worldPass();
     EXPECT_TRUE(field.events.gameOver);
-    EXPECT_EQ(3, params[1].intValue);
+    EXPECT_EQ(3u, field.events.finalScore);
     EXPECT_EQ(1, field.events.playerBitten);
     ASSERT_EQ(1u, field.creatures.size());
     EXPECT_EQ(Point(104, 100), field.creatures[0].segments[0].position);
@@ -269,8 +264,7 @@ TEST_F(PlayfieldTest, SecondDeathInThePassDoesNotRewriteTheScore)
 
     EXPECT_EQ(2, field.events.deaths);
     EXPECT_EQ(14u, field.score.points) << "the player's bite still scores";
-    EXPECT_EQ(10, params[1].intValue) << "the score of the first death is handed on";
-    EXPECT_EQ(10u, field.events.finalScore);
+    EXPECT_EQ(10u, field.events.finalScore) << "the score of the first death is handed on";
     EXPECT_TRUE(field.events.gameOver);
     EXPECT_EQ(2u, field.creatures.size());
 }
@@ -282,13 +276,12 @@ TEST_F(PlayfieldTest, DeathWithAZeroScoreKeepsTheGameNormal)
     add(row(Point(205, 58), TYPE_STRENGTH, 1));
     add(row(Point(65, 58), TYPE_STRENGTH, 1));
     field.worldPass();
-    EXPECT_EQ(4, params[1].intValue) << "0 did not make it a demo, so the second death wrote again";
-    EXPECT_EQ(4u, field.events.finalScore);
+    EXPECT_EQ(4u, field.events.finalScore) << "0 did not make it a demo, so the second death handed on again";
 }
 
 TEST_F(PlayfieldTest, IndicesAreNotRenumberedAfterADeath)
 {
-    params[1].intValue = 1;
+    field.demo = true;
     // Quadrant 0: creature 1 bites creature 2 to death. Creature 3 moves into index 2 but the
     // list of quadrant 1 still names it 3, which is no longer below the count: no bite there.
     add(row(Point(20, 20), TYPE_SPEED, 1, Point(0, -1)));
@@ -305,28 +298,18 @@ TEST_F(PlayfieldTest, IndicesAreNotRenumberedAfterADeath)
     EXPECT_EQ(2u, field.creatures[3].segments.size());
 }
 
-TEST_F(PlayfieldTest, ParamsGuards)
+TEST_F(PlayfieldTest, AFieldThatNeverStartedHandsOnNoScore)
 {
-    // No params at all: nobody to hand a score to, so deaths only remove.
-    field.params = nullptr;
-    EXPECT_TRUE(field.isDemo());
-    add(row(Point(104, 100), TYPE_SPEED, 1));
-    add(row(Point(100, 100), TYPE_POISON, 1));
-    field.worldPass();
-    EXPECT_FALSE(field.events.gameOver);
-    EXPECT_EQ(1u, field.creatures.size());
-
-    // Params without record 1: a normal game; the record is added for the score.
-    std::vector<StateParam> one(1);
-    field.params = &one;
-    EXPECT_FALSE(field.isDemo());
-    field.score.points = 9;
-    add(row(Point(100, 100), TYPE_POISON, 1));
-    field.events.clear();
-    field.worldPass();
-    EXPECT_TRUE(field.events.gameOver);
-    ASSERT_EQ(2u, one.size());
-    EXPECT_EQ(9 + 3, one[1].intValue);
+    // Nobody to hand a score to, so deaths only remove.
+    Playfield fresh;
+    fresh.reachSquared = 256;
+    fresh.pickup = std::make_unique<Segment>(Point(300, 230), TYPE_SPEED);
+    EXPECT_TRUE(fresh.isDemo());
+    fresh.creatures.push_back(row(Point(104, 100), TYPE_SPEED, 1));
+    fresh.creatures.push_back(row(Point(100, 100), TYPE_POISON, 1));
+    fresh.worldPass();
+    EXPECT_FALSE(fresh.events.gameOver);
+    EXPECT_EQ(1u, fresh.creatures.size());
 }
 
 TEST_F(PlayfieldTest, CreatureWithoutSegmentsTakesNoPart)

@@ -1,4 +1,4 @@
-#include "game/Score.h"
+#include "core/rules/Score.h"
 
 #include <gtest/gtest.h>
 

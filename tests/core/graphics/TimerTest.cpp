@@ -1,5 +1,5 @@
-#include "graphics/Timer.h"
-#include "util/Clock.h"
+#include "core/base/Clock.h"
+#include "core/base/Timer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "util/AvatarTable.h"
+#include "core/data/AvatarTable.h"
 
 #include <cstring>
 #include <fstream>

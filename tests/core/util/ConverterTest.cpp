@@ -1,4 +1,4 @@
-#include "util/Converter.h"
+#include "core/data/Converter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "util/RandomSource.h"
+#include "core/base/RandomSource.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>

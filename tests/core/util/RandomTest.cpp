@@ -1,5 +1,5 @@
-#include "util/Clock.h"
-#include "util/Random.h"
+#include "core/base/Clock.h"
+#include "core/base/Random.h"
 
 #include <gtest/gtest.h>
 #include <set>

@@ -4,7 +4,7 @@
 // HELIXIR_SAVE_CRASH_ROUNDS sets the number of random kills (default 50), e.g.
 //   HELIXIR_SAVE_CRASH_ROUNDS=1000 ./core_tests --gtest_filter='SaveCrash.*'
 #include "TempDir.h"
-#include "util/ScoreFile.h"
+#include "core/data/ScoreFile.h"
 
 #include <chrono>
 #include <csignal>

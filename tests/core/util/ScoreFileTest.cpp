@@ -1,4 +1,4 @@
-#include "util/ScoreFile.h"
+#include "core/data/ScoreFile.h"
 
 #include "TempDir.h"
 
@@ -227,6 +227,18 @@ TEST(ScoreFile, LoadReadsNamesThenScoresAndFillsMissingLines)
           {"N8", 3},
           {"N9", 2},
           {"N10", 1}}},
+        {"names are cut to three letters",
+         {"ABCDEFG", std::string(100, 'Z'), "AB", "", "ACE", "TEN", "N10", "12345", "BOBBY", "CA"},
+         {{"ABC", 0},
+          {"ZZZ", 0},
+          {"AB", 0},
+          {"", 0},
+          {"ACE", 0},
+          {"TEN", 0},
+          {"N10", 0},
+          {"123", 0},
+          {"BOB", 0},
+          {"CA", 0}}},
         {"three lines: the rest empty with 0",
          {"ACE", "BOB", "CAT"},
          {{"ACE", 0}, {"BOB", 0}, {"CAT", 0}, {"", 0}, {"", 0}, {"", 0}, {"", 0}, {"", 0}, {"", 0}, {"", 0}}},
@@ -299,7 +311,7 @@ TEST(ScoreFile, DamagedAndBinaryFilesLoad)
         ScoreFile file;
         EXPECT_TRUE(file.load(dir.path("scores.txt")));
         for (const std::string& name : file.names) {
-            EXPECT_LT(name.size(), TextLines::MAX_LINE_LENGTH);
+            EXPECT_LE(name.size(), 3u) << "names are three letters at most";
         }
     }
 }
@@ -312,11 +324,35 @@ TEST(ScoreFile, ALineOf5000BytesEndsTheReading)
     ScoreFile file;
     ASSERT_TRUE(file.load(dir.path("scores.txt")));
     EXPECT_EQ(1u, file.lines.lineCount());
-    EXPECT_EQ(998u, file.names[0].size()) << "the 999th byte is taken as the seed byte";
+    EXPECT_EQ(999u, file.lines.lineAt(0).size());
+    EXPECT_EQ(3u, file.names[0].size()) << "998 characters decoded, cut to three";
     for (std::size_t i = 1; i < ScoreFile::SCORE_COUNT; ++i) {
         EXPECT_EQ("", file.names[i]);
         EXPECT_EQ(0u, file.scores[i]);
     }
+}
+
+// The table needs its 20 lines; however large the file, no more are read.
+TEST(ScoreFile, LoadReadsTwentyLinesOfAHugeFile)
+{
+    TempDir dir;
+    std::string bytes;
+    {
+        TextScrambler scrambler;
+        for (const char* text : {"ACE", "BOB", "CAT"}) {
+            bytes += scrambler.encode(text) + "\n";
+        }
+    }
+    bytes += std::string(10u << 20, '\n'); // 10 MB of empty lines
+    testsupport::writeBytes(dir.path("scores.txt"), bytes);
+    ScoreFile file;
+    ASSERT_TRUE(file.load(dir.path("scores.txt")));
+    EXPECT_EQ(20u, file.lines.lineCount());
+    Table expected(ScoreFile::SCORE_COUNT, Entry("", 0));
+    expected[0].first = "ACE";
+    expected[1].first = "BOB";
+    expected[2].first = "CAT";
+    EXPECT_EQ(expected, tableOf(file));
 }
 
 TEST(ScoreFile, FailedSaveKeepsTheTableAndTheOldFile)

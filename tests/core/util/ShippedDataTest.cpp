@@ -1,4 +1,4 @@
-#include "util/ScoreFile.h"
+#include "core/data/ScoreFile.h"
 
 #include <gtest/gtest.h>
 #include <string>

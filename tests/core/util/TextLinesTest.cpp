@@ -1,13 +1,20 @@
-#include "util/TextLines.h"
+#include "core/data/TextLines.h"
 
 #include "TempDir.h"
 
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -208,6 +215,153 @@ TEST(TextLines, SaveThatRunsOutOfSpaceFailsAndKeepsTheOldFile)
     EXPECT_FALSE(saved200);
     EXPECT_EQ("old contents", readBytes(dir.path("f")));
     EXPECT_EQ(std::set<std::string>{"f"}, dir.entries());
+}
+
+// Things that are not regular files, each made at a path, with its file type.
+struct SpecialFile {
+    const char* what;
+    std::function<bool(const std::string&)> make; // false when this system does not allow it
+    mode_t type;
+};
+
+bool makeSocket(const std::string& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (fd < 0 || path.size() >= sizeof(address.sun_path)) {
+        return false;
+    }
+    std::strcpy(address.sun_path, path.c_str());
+    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+    ::close(fd); // the socket file stays
+    return bound;
+}
+
+const std::vector<SpecialFile>& specialFiles()
+{
+    static const std::vector<SpecialFile> files = {
+        {"a FIFO", [](const std::string& p) { return ::mkfifo(p.c_str(), 0600) == 0; }, S_IFIFO},
+        {"a directory", [](const std::string& p) { return ::mkdir(p.c_str(), 0700) == 0; }, S_IFDIR},
+        {"a socket", makeSocket, S_IFSOCK},
+        // The null device's numbers; making one needs root (and a system that allows it).
+        {"a character device",
+         [](const std::string& p) { return ::mknod(p.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0; },
+         S_IFCHR},
+    };
+    return files;
+}
+
+mode_t typeOf(const std::string& path)
+{
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
+}
+
+// A save never replaces anything but a regular file, whether the path names it or links to it.
+TEST(TextLines, SaveLeavesAnythingButARegularFileAsItIs)
+{
+    for (const SpecialFile& special : specialFiles()) {
+        for (const bool throughLink : {false, true}) {
+            TempDir dir;
+            if (!special.make(dir.path("thing"))) {
+                std::printf("(%s cannot be made here: not tested)\n", special.what);
+                continue;
+            }
+            std::string path = dir.path("thing");
+            if (throughLink) {
+                ASSERT_EQ(0, ::symlink("thing", dir.path("link").c_str()));
+                path = dir.path("link");
+            }
+            const std::set<std::string> before = dir.entries();
+            errno = 0;
+            EXPECT_FALSE(makeLines({"new"}).save(path)) << special.what << (throughLink ? " by a link" : "");
+            EXPECT_EQ(EINVAL, errno) << special.what;
+            EXPECT_EQ(special.type, typeOf(dir.path("thing"))) << special.what << " is still there";
+            EXPECT_EQ(before, dir.entries()) << special.what << ": nothing replaced, no temporary file";
+        }
+    }
+}
+
+// Reading opens nothing that could block: run in a child process that a watchdog alarm ends if
+// the load hangs.
+TEST(TextLinesDeathTest, LoadRefusesAnythingButARegularFileWithoutBlocking)
+{
+    for (const SpecialFile& special : specialFiles()) {
+        for (const bool throughLink : {false, true}) {
+            TempDir dir;
+            if (!special.make(dir.path("thing"))) {
+                continue;
+            }
+            std::string path = dir.path("thing");
+            if (throughLink) {
+                ASSERT_EQ(0, ::symlink("thing", dir.path("link").c_str()));
+                path = dir.path("link");
+            }
+            EXPECT_EXIT(
+                {
+                    ::alarm(5);
+                    TextLines file = makeLines({"old"});
+                    const bool loaded = file.load(path);
+                    std::_Exit(!loaded && file.lineCount() == 0 ? 0 : 1);
+                },
+                ::testing::ExitedWithCode(0), "")
+                << special.what << (throughLink ? " by a link" : "");
+            EXPECT_EQ(special.type, typeOf(dir.path("thing"))) << special.what;
+        }
+    }
+}
+
+// Bytes this thread has read from files so far, or -1 where the system does not tell.
+long long bytesRead()
+{
+    std::FILE* io = std::fopen("/proc/thread-self/io", "r");
+    if (io == nullptr) {
+        return -1;
+    }
+    long long rchar = -1;
+    if (std::fscanf(io, "rchar: %lld", &rchar) != 1) {
+        rchar = -1;
+    }
+    std::fclose(io);
+    return rchar;
+}
+
+// However large the file, a load keeps at most its bound of lines and reads little more than
+// those lines' bytes.
+TEST(TextLines, LoadReadsNoMoreThanItsBoundOfLines)
+{
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::size_t maxLines;
+        std::size_t lines;
+    };
+    const std::string tenMbOfNewlines(10u << 20, '\n');
+    std::string fullLines;
+    for (int i = 0; i < 10000; ++i) {
+        fullLines += std::string(TextLines::MAX_LINE_LENGTH, 'w') + "\n";
+    }
+    const Case cases[] = {
+        {"10 MB of newlines", tenMbOfNewlines, TextLines::MAX_LINES, TextLines::MAX_LINES},
+        {"10 MB of newlines, 20 lines wanted", tenMbOfNewlines, 20, 20},
+        {"10 MB of full lines", fullLines, TextLines::MAX_LINES, TextLines::MAX_LINES},
+        {"more than the most there is", tenMbOfNewlines, 5 * TextLines::MAX_LINES, TextLines::MAX_LINES},
+        {"a short file is read whole", "a\nb", 20, 2},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        writeBytes(dir.path("f"), c.bytes);
+        TextLines file;
+        const long long start = bytesRead();
+        ASSERT_TRUE(file.load(dir.path("f"), c.maxLines)) << c.what;
+        const long long read = bytesRead() - start;
+        EXPECT_EQ(c.lines, file.lineCount()) << c.what;
+        if (start >= 0) {
+            const long long bound = static_cast<long long>(c.lines * (TextLines::MAX_LINE_LENGTH + 1));
+            EXPECT_LE(read, bound + 64 * 1024) << c.what << ": the lines and a read-ahead buffer at most";
+        }
+    }
 }
 
 } // namespace

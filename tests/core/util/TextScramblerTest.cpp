@@ -1,8 +1,8 @@
-#include "util/TextScrambler.h"
+#include "core/data/TextScrambler.h"
 
 #include "TempDir.h"
-#include "util/Clock.h"
-#include "util/TextLines.h"
+#include "core/base/Clock.h"
+#include "core/data/TextLines.h"
 
 #include <gtest/gtest.h>
 #include <set>

@@ -1,12 +1,12 @@
+#include "app/SnakeGame.h"
+#include "app/StateFactory.h"
+#include "core/base/Clock.h"
 #include "engine/Engine.h"
-#include "engine/SnakeGame.h"
-#include "engine/StateFactory.h"
-#include "game/StateMain.h"
 #include "screens/StateCredits.h"
 #include "screens/StateGameover.h"
+#include "screens/StateMain.h"
 #include "screens/StateTitle.h"
 #include "support/SdlEnvironment.h"
-#include "util/Clock.h"
 
 #include <SDL_ttf.h>
 #include <gtest/gtest.h>

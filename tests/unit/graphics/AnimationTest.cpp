@@ -1,10 +1,10 @@
+#include "core/base/Clock.h"
 #include "graphics/AnimatedImage.h"
 #include "graphics/Entity.h"
 #include "graphics/FramedImage.h"
 #include "graphics/Sprite.h"
 #include "support/SdlEnvironment.h"
 #include "unit/graphics/MediaFixtures.h"
-#include "util/Clock.h"
 
 #include <gtest/gtest.h>
 #include <ostream>

@@ -1,5 +1,5 @@
+#include "core/base/Point.h"
 #include "graphics/Colour.h"
-#include "graphics/Point.h"
 
 #include <gtest/gtest.h>
 #include <ostream>

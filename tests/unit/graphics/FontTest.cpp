@@ -1,4 +1,4 @@
-#include "graphics/Font.h"
+#include "text/Font.h"
 
 #include "support/SdlEnvironment.h"
 #include "unit/graphics/MediaFixtures.h"

@@ -1,5 +1,5 @@
+#include "core/base/Point.h"
 #include "graphics/Image.h"
-#include "graphics/Point.h"
 
 #include "support/SdlEnvironment.h"
 #include "unit/graphics/MediaFixtures.h"

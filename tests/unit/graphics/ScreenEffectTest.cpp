@@ -1,5 +1,5 @@
+#include "core/base/RandomSource.h"
 #include "graphics/ScreenEffect.h"
-#include "util/RandomSource.h"
 
 #include "graphics/Image.h"
 #include "support/SdlEnvironment.h"

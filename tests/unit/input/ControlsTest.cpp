@@ -3,6 +3,7 @@
 #include "support/SdlEnvironment.h"
 
 #include <gtest/gtest.h>
+#include <string>
 
 using testsupport::pushAxis;
 using testsupport::pushJoyButton;
@@ -70,13 +71,74 @@ TEST_F(ControlsTest, KeyDownHoldsAndKeyUpReleases)
     EXPECT_FALSE(controls.b);
 }
 
-TEST_F(ControlsTest, PressAndReleaseBetweenFramesLeavesFlagClear)
+#ifdef HELIXIR_HANDHELD
+// The console's joystick applies a press and its release in the same update(): a tap between
+// two frames is not seen.
+TEST_F(ControlsTest, HandheldPressAndReleaseBetweenFramesLeavesFlagClear)
 {
-    pushKey(SDLK_UP, true);
-    pushKey(SDLK_UP, false);
+    pushJoyButton(4, true); // stick down
+    pushJoyButton(4, false);
     controls.update();
-    EXPECT_FALSE(controls.up);
+    EXPECT_FALSE(controls.down);
+    pushJoyButton(4, true);
+    controls.update();
+    EXPECT_TRUE(controls.down);
 }
+#else
+// Desktop input: a press and its release between two frames count as held in the next frame
+// once, then as released. Each case runs on the keyboard, a gamepad button and the stick, which
+// all drive `up`. Frames are separated by '|': d is a press, u a release; `held` is the flag
+// after each frame's update().
+TEST_F(ControlsTest, DesktopTapsBetweenFramesAreHeldForOneFrame)
+{
+    struct Case {
+        const char* frames;
+        const char* held;
+    };
+    const Case cases[] = {
+        {"du||", "10"},         // a tap registers once
+        {"du||du||", "1010"},   // ... every time
+        {"d|||u||", "11100"},   // a hold stays held, and its release counts at once
+        {"dud||u|", "110"},     // press, release, press within a frame: held on
+        {"d|udu||", "110"},     // released and tapped again after a hold
+        {"dudu||", "10"},       // two taps in one frame count as one
+        {"u||", "00"},          // a release alone changes nothing
+    };
+    enum Source { KEY, PAD_BUTTON, STICK };
+    for (Source source : {KEY, PAD_BUTTON, STICK}) {
+        for (const Case& c : cases) {
+            Controls fresh;
+            std::string held;
+            for (const char* e = c.frames; *e; ++e) {
+                if (*e == '|') {
+                    fresh.update();
+                    held += fresh.up ? '1' : '0';
+                    continue;
+                }
+                const bool down = (*e == 'd');
+                switch (source) {
+                case KEY: pushKey(SDLK_UP, down); break;
+                case PAD_BUTTON: pushJoyButton(11, down); break; // D-pad up
+                case STICK: pushAxis(1, down ? -30000 : 0); break;
+                }
+            }
+            EXPECT_EQ(c.held, held) << "source " << source << ", frames " << c.frames;
+        }
+    }
+}
+
+TEST_F(ControlsTest, ResetDropsATapHeldForThisFrame)
+{
+    pushKey(SDLK_DOWN, true);
+    pushKey(SDLK_DOWN, false);
+    controls.update();
+    ASSERT_TRUE(controls.down);
+    controls.reset();
+    EXPECT_FALSE(controls.down);
+    controls.update();
+    EXPECT_FALSE(controls.down);
+}
+#endif
 
 TEST_F(ControlsTest, ResetClearsHeldFlagsUntilPressedAgain)
 {

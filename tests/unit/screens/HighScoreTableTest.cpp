@@ -1,13 +1,16 @@
 #include "screens/HighScoreTable.h"
 
+#include "core/data/ScoreFile.h"
 #include "support/SdlEnvironment.h"
 #include "unit/graphics/MediaFixtures.h"
-#include "util/ScoreFile.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -203,6 +206,72 @@ TEST_F(HighScoreTableTest, AFileThatCannotBeReadIsReportedAndNeverWrittenOver)
     ASSERT_TRUE(valid.save("scores.txt"));
     EXPECT_TRUE(table.load("scores.txt"));
     EXPECT_TRUE(table.save("scores.txt"));
+}
+
+// A save that fails leaves one line under the table, in the table's white, on the screen and
+// clear of the table; a save that works shows nothing more.
+TEST_F(HighScoreTableTest, AFailedSaveShowsOneLineUnderTheTable)
+{
+    HighScoreTable table;
+    ASSERT_NE(nullptr, table.font.font);
+    table.names[9] = "WWW";
+    table.scores[9] = 4294967295u; // the widest rank line there can be
+    SurfaceGuard plain(blackScreen());
+    table.draw(plain.get());
+    const std::vector<Band> before = litBands(plain.get());
+    ASSERT_EQ(11u, before.size());
+
+    fs::create_directory("scores.txt"); // in the way of the save
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(table.save("scores.txt"));
+    EXPECT_EQ("Error saving file scores.txt\n", ::testing::internal::GetCapturedStderr());
+    SurfaceGuard failed(blackScreen());
+    table.draw(failed.get());
+    const std::vector<Band> after = litBands(failed.get());
+    ASSERT_EQ(12u, after.size()) << "the table and one more line";
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(before[i].top, after[i].top) << "the table stays where it is";
+        EXPECT_EQ(before[i].right, after[i].right);
+    }
+    const Band& notice = after.back();
+    const int lineHeight = table.font.lastHeight;
+    EXPECT_GE(notice.top - before.back().bottom, lineHeight) << "a blank line between";
+    EXPECT_LT(notice.bottom, 240);
+    EXPECT_GE(notice.left, 5);
+    EXPECT_LE(notice.right, 315);
+    const Uint32 white = SDL_MapRGB(failed.get()->format, 255, 255, 255);
+    for (int y = notice.top; y <= notice.bottom; ++y) {
+        for (int x = 0; x < 320; ++x) {
+            const Uint32 v = rawPixel(failed.get(), x, y);
+            ASSERT_TRUE(v == 0 || v == white) << x << "," << y;
+        }
+    }
+
+    // Once a save works again, the line goes.
+    fs::remove("scores.txt");
+    EXPECT_TRUE(table.save("scores.txt"));
+    SurfaceGuard saved(blackScreen());
+    table.draw(saved.get());
+    EXPECT_EQ(11u, litBands(saved.get()).size());
+}
+
+// A FIFO where the file should be: loading neither blocks nor reads it, it is reported like any
+// unreadable file, and the save leaves it in place. Run in a child process that a watchdog
+// alarm ends if anything blocks.
+TEST_F(HighScoreTableTest, AFifoInPlaceOfTheFileIsReportedWithoutBlocking)
+{
+    ASSERT_EQ(0, ::mkfifo("scores.txt", 0600));
+    EXPECT_EXIT(
+        {
+            ::alarm(5);
+            HighScoreTable table;
+            const bool loaded = table.load("scores.txt");
+            table.insert("BOB", 50);
+            const bool saved = table.save("scores.txt");
+            std::_Exit(!loaded && !saved && table.names[0] == "BOB" ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "^Error loading file scores.txt\nError saving file scores.txt\n$");
+    EXPECT_EQ(fs::file_type::fifo, fs::symlink_status("scores.txt").type());
 }
 
 // Groups of lit pixels joined side by side (strokes that run together).

@@ -1,7 +1,7 @@
 #include "ui/Menu.h"
 
-#include "graphics/Font.h"
 #include "support/SdlEnvironment.h"
+#include "text/Font.h"
 #include "unit/graphics/MediaFixtures.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "util/ParticleEmitter.h"
+#include "graphics/ParticleEmitter.h"
 
+#include "core/base/Clock.h"
 #include "support/SdlEnvironment.h"
 #include "unit/graphics/MediaFixtures.h"
-#include "util/Clock.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,6 +1,6 @@
-#include "util/Particle.h"
+#include "graphics/Particle.h"
 
-#include "util/Clock.h"
+#include "core/base/Clock.h"
 
 #include <gtest/gtest.h>
 #include <set>

@@ -1,0 +1,9 @@
+#include "app/SnakeGame.h"
+
+#include "app/StateFactory.h"
+
+SnakeGame::SnakeGame(const std::string& captionText, int w, int h, int unit) : Engine(captionText, w, h, unit)
+{
+    firstState = STATE_TITLE;
+    stateFactory = createState;
+}

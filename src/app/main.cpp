@@ -1,0 +1,20 @@
+#include "app/SnakeGame.h"
+#include "engine/SdlClock.h"
+
+int main(int argc, char** argv)
+{
+    SdlClock clock;
+    ClockScope useSdlClock(clock);
+
+    SnakeGame* game = new SnakeGame("Helixir", 320, 240, FPS30);
+    game->parseArguments(argc, argv);
+    if (const int failure = game->init()) {
+        // A start-up failure ends the program with its code and without the shut-down sequence
+        // (nothing was started that needs undoing, and no return to the console's menu).
+        return failure;
+    }
+    while (game->runFrame()) {
+    }
+    delete game;
+    return 0;
+}

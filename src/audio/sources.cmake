@@ -1,6 +1,0 @@
-# Sources of this directory: HELIXIR_CORE_SOURCES (no SDL) and HELIXIR_GAME_SOURCES.
-list(APPEND HELIXIR_GAME_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/Music.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/Sound.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/Volume.cpp
-)

@@ -1,0 +1,67 @@
+#include "core/base/Random.h"
+
+#include "core/base/Clock.h"
+#include "core/base/RandomSource.h"
+
+#include <cstdint>
+
+namespace {
+constexpr double kTwoToMinus31 = 4.656612873077393e-10;
+}
+
+void Random::reseedFromClock()
+{
+    RandomSource::seed(static_cast<std::uint32_t>(Clock::current().seconds()));
+}
+
+Random::Random() : max(1), min(0)
+{
+    reseedFromClock();
+}
+
+Random::Random(int minValue, int maxValue) : max(maxValue), min(minValue)
+{
+    reseedFromClock();
+}
+
+void Random::setRange(int minValue, int maxValue)
+{
+    min = minValue;
+    max = maxValue;
+}
+
+void Random::seed(unsigned value)
+{
+    RandomSource::seed(value);
+}
+
+int Random::nextInt()
+{
+    const int r = RandomSource::next();
+    // A range with max below min would divide by zero; it yields min instead. The span is
+    // computed in 64 bits so that a range as wide as int itself cannot overflow.
+    const std::int64_t span = static_cast<std::int64_t>(max) - min + 1;
+    if (span <= 0) {
+        return min;
+    }
+    return static_cast<int>(min + r % span);
+}
+
+float Random::nextFloat()
+{
+    const float r = static_cast<float>(RandomSource::next());
+    const float fmin = static_cast<float>(min);
+    const float fmax = static_cast<float>(max);
+    return fmin + ((fmax - fmin) * r) * static_cast<float>(kTwoToMinus31);
+}
+
+double Random::nextDouble()
+{
+    const double r = static_cast<double>(RandomSource::next());
+    return min + ((static_cast<double>(max) - min) * r) * kTwoToMinus31;
+}
+
+int Random::nextBool()
+{
+    return RandomSource::next() & 1;
+}

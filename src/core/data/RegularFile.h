@@ -1,0 +1,17 @@
+#pragma once
+#include <string>
+
+// The game reads and writes only regular files. Opening a FIFO blocks until another program
+// writes to it, and a device or socket is nothing the game could use; so a path that names one
+// of those (or a directory) is treated as a file that cannot be read or written.
+
+// Whether something other than a regular file sits at the path, following symbolic links: a
+// directory, FIFO, socket or device. A missing path is not such a thing.
+bool isNonRegularFile(const std::string& path);
+
+// Opens a regular file for reading without ever blocking. Returns the descriptor, or -1 when the
+// path is missing, cannot be opened or is not a regular file (then errno is EINVAL).
+int openRegularFile(const std::string& path);
+
+// What the picture, font, sound and music loaders print after "could not be opened: ".
+constexpr const char* NOT_A_REGULAR_FILE = "not a regular file";

@@ -1,0 +1,206 @@
+#include "core/data/TextLines.h"
+
+#include "core/data/RegularFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+
+// Closes a descriptor and, unless released, removes the temporary file it was written to.
+class TempFile
+{
+  public:
+    TempFile(int descriptor, std::string name) : fd(descriptor), path(std::move(name)) {}
+    ~TempFile()
+    {
+        const int why = errno; // the reason a save failed outlives the clean-up
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        if (!path.empty()) {
+            ::unlink(path.c_str());
+        }
+        errno = why;
+    }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+
+    bool closeFile()
+    {
+        const int result = ::close(fd);
+        fd = -1;
+        return result == 0;
+    }
+    void release() { path.clear(); }
+
+    int fd;
+    std::string path;
+};
+
+bool writeAll(int fd, const std::string& bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+std::string directoryOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    if (slash == 0) {
+        return "/";
+    }
+    return path.substr(0, slash);
+}
+
+// The file a save really replaces: the target of a symbolic link, else the path itself.
+std::string resolveTarget(const std::string& path)
+{
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+        return path;
+    }
+    char resolved[PATH_MAX];
+    if (::realpath(path.c_str(), resolved) == nullptr) {
+        return path; // a dangling link is replaced by the file
+    }
+    return resolved;
+}
+
+} // namespace
+
+bool TextLines::load(const std::string& path, std::size_t maxLines)
+{
+    lines.clear();
+    const int fd = openRegularFile(path);
+    if (fd < 0) {
+        return false;
+    }
+    // Binary mode: a carriage return before "\n" stays part of the line on every system.
+    std::FILE* file = ::fdopen(fd, "rb");
+    if (file == nullptr) {
+        ::close(fd);
+        return false;
+    }
+    maxLines = std::min(std::max<std::size_t>(maxLines, 1), MAX_LINES);
+
+    char buffer[MAX_LINE_LENGTH + 1];
+    for (;;) {
+        std::size_t length = 0;
+        int c = 0;
+        while (length < MAX_LINE_LENGTH && (c = std::getc(file)) != EOF && c != '\n') {
+            buffer[length++] = static_cast<char>(c);
+        }
+        if (length == MAX_LINE_LENGTH) {
+            c = std::getc(file); // a full buffer: the line may still end right here
+        }
+        // Everything up to the first 0 byte; the rest of the line is the scrambler's terminator.
+        const void* zero = std::memchr(buffer, 0, length);
+        const std::size_t kept =
+            zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - buffer) : length;
+        lines.emplace_back(buffer, kept);
+        if (c != '\n' || lines.size() == maxLines) {
+            break; // end of file, a line too long for the buffer, or all the lines wanted
+        }
+    }
+
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) {
+        lines.clear();
+        return false;
+    }
+    return true;
+}
+
+bool TextLines::save(const std::string& path) const
+{
+    std::string bytes;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) {
+            bytes += '\n';
+        }
+        bytes += lines[i];
+    }
+
+    const std::string target = resolveTarget(path);
+    // Only a regular file is replaced. A dangling link is replaced by the file, as a missing
+    // file is created.
+    struct stat existing;
+    if (::lstat(target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) && !S_ISLNK(existing.st_mode)) {
+        errno = EINVAL;
+        return false;
+    }
+
+    // A name of our own next to the file, created exclusively so nothing else is overwritten.
+    const std::string base = target + ".tmp" + std::to_string(static_cast<long>(::getpid()));
+    int fd = -1;
+    std::string tempPath;
+    for (int attempt = 0; fd < 0; ++attempt) {
+        tempPath = attempt == 0 ? base : base + "." + std::to_string(attempt);
+        fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && (errno != EEXIST || attempt >= 100)) {
+            return false;
+        }
+    }
+    TempFile temp(fd, tempPath);
+
+    // The replacement keeps the permissions of the file it replaces.
+    struct stat old;
+    if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+        ::fchmod(temp.fd, old.st_mode & 07777);
+    }
+
+    if (!writeAll(temp.fd, bytes) || ::fsync(temp.fd) != 0 || !temp.closeFile()) {
+        return false;
+    }
+    if (::rename(temp.path.c_str(), target.c_str()) != 0) {
+        return false;
+    }
+    temp.release();
+
+    // Make the rename itself durable. Some file systems refuse to sync a directory; the new file
+    // is in place either way, so that is not a failure of the save.
+    const int dir = ::open(directoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
+
+std::string TextLines::lineAt(std::size_t i) const
+{
+    if (i >= lines.size()) {
+        return " ";
+    }
+    return lines[i];
+}
+
+void TextLines::setLine(std::size_t i, const std::string& text)
+{
+    if (i < lines.size()) {
+        lines[i] = text;
+    }
+}

@@ -1,9 +1,0 @@
-list(APPEND HELIXIR_GAME_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/BaseState.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/Engine.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/SnakeGame.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/StateFactory.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/MmuHack.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/Platform.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/SdlClock.cpp
-)

@@ -1,4 +1,0 @@
-list(APPEND HELIXIR_GAME_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/Controls.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ButtonMap.cpp
-)

@@ -1,6 +1,0 @@
-list(APPEND HELIXIR_GAME_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/StateTitle.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/HighScoreTable.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/StateGameover.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/StateCredits.cpp
-)

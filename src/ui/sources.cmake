@@ -1,5 +1,0 @@
-# Sources of this directory: HELIXIR_CORE_SOURCES (no SDL) and HELIXIR_GAME_SOURCES.
-list(APPEND HELIXIR_GAME_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/MenuItem.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/Menu.cpp
-)

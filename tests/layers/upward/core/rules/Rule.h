@@ -1,0 +1,3 @@
+#pragma once
+#include "core/base/Clock.h"
+#include "engine/Engine.h"
