@@ -10,6 +10,17 @@ using testsupport::pushKey;
 
 namespace {
 
+// Creature 2 shrinks to one segment right in front of creature 1's head, at height y: the next
+// frame's bite kills it.
+void lineUpAFatalBite(Playfield& field, int y)
+{
+    Creature& victim = field.creatures[2];
+    victim.segments.resize(1);
+    victim.trail.resize(1);
+    victim.segments[0].position = Point(205, y);
+    field.creatures[1].segments[0].position = Point(200, y);
+}
+
 class GameTest : public ::testing::Test {
 protected:
     GameHarness game;
@@ -184,12 +195,7 @@ TEST_F(GameTest, DeathInANormalGameHandsTheScoreToTheGameOverScreen)
     StateMain* main = startGame(0);
     ASSERT_NE(nullptr, main);
     Playfield& field = main->playfield;
-    // Creature 2 shrinks to one segment right in front of creature 1's head.
-    Creature& victim = field.creatures[2];
-    victim.segments.resize(1);
-    victim.trail.resize(1);
-    victim.segments[0].position = Point(205, 200);
-    field.creatures[1].segments[0].position = Point(200, 200);
+    lineUpAFatalBite(field, 200);
     field.score.points = 40;
     game.runFrames(1);
     EXPECT_EQ(STATE_GAMEOVER, main->next);
@@ -259,12 +265,7 @@ TEST_F(GameTest, ACrowdedNormalGameThatEndsKeepsItsLastFieldOnScreen)
     Playfield& field = main->playfield;
     crowd(field);
     field.creatures.emplace_back(280, 60); // still crowded once the victim is gone
-    // Creature 2 shrinks to one segment right in front of creature 1's head, away from the crowd.
-    Creature& victim = field.creatures[2];
-    victim.segments.resize(1);
-    victim.trail.resize(1);
-    victim.segments[0].position = Point(205, 100);
-    field.creatures[1].segments[0].position = Point(200, 100);
+    lineUpAFatalBite(field, 100); // away from the crowd
     field.score.points = 40;
     const std::size_t count = field.creatures.size();
     game.runFrames(1);
