@@ -32,7 +32,11 @@ if [ ! -f "$root/.complete" ]; then
   if [ ! -f "$root/.complete" ]; then
     echo "Making the armel sysroot for $suite in $root (once, about a minute)..." >&2
     rm -rf "$root" "$root.partial"
-    mmdebstrap --quiet --variant=extract --arch=armel \
+    # Only packages are unpacked, nothing runs: as root mmdebstrap's own choice of mode works;
+    # a user without root needs its chrootless mode.
+    mode=()
+    [ "$(id -u)" = 0 ] || mode=(--mode=chrootless)
+    mmdebstrap --quiet "${mode[@]}" --variant=extract --arch=armel \
       --include="$(IFS=,; echo "${packages[*]}")" "$suite" "$root.partial" >&2
     mv "$root.partial" "$root"
     touch "$root/.complete"
