@@ -7,7 +7,8 @@
 #   3. cross-builds the game for the handheld's 32-bit ARM (both platform variants) and runs
 #      every in-process test and a 20,000-frame demo under qemu-arm;
 #   4. fuzzes the data-file readers for a short while.
-# Exits non-zero on any failure. HELIXIR_TEST_QUICK=1 runs step 1 only.
+# Exits non-zero on any failure. HELIXIR_TEST_QUICK=1 runs step 1 only; HELIXIR_TEST_ARM=0 leaves
+# step 3 out, saying so (for a system whose mirror has no armel packages).
 set -euo pipefail
 cd "$(dirname "$0")"
 source tools/packages.sh
@@ -34,6 +35,7 @@ ctest --test-dir build-asan --output-on-failure -j"$jobs" -LE 'e2e|assets' -E 'a
 build-asan/tests/soak/game_soak 100000 20000
 build-asan/tests/soak/state_cycles 1000
 
+if [ "${HELIXIR_TEST_ARM:-1}" = 1 ]; then
 step "the handheld's 32-bit ARM: the whole in-process suite and a demo soak under qemu-arm"
 # Our code is built for the console's ARM920T and linked against Debian's armel libraries in a
 # sysroot shared by every clone (tools/arm-sysroot.sh makes it once). The desktop variant runs the
@@ -61,6 +63,9 @@ ctest --test-dir build-arm --output-on-failure -j"$jobs" -LE e2e -E 'assets_matc
 qemu-arm -L "$arm_sysroot" build-arm/tests/soak/game_soak 20000 5000
 unset SDL12COMPAT_WINDOW_SCALING
 echo "ARM step: $((SECONDS - arm_started)) s"
+else
+  step "the handheld's 32-bit ARM: left out (HELIXIR_TEST_ARM=0)"
+fi
 
 step "fuzzing the data-file readers"
 fuzz/run.sh 30

@@ -73,7 +73,17 @@ mount_into /tmp/.X11-unix
 
 log="$dir/home/$user/other-debian.log"
 as_user() { chroot "$dir" sudo -u "$user" -H env -i HOME="/home/$user" PATH=/usr/local/bin:/usr/bin:/bin:/usr/games \
-  LANG=C.UTF-8 HELIXIR_TEST_QUICK="$quick" "$@"; }
+  LANG=C.UTF-8 HELIXIR_TEST_QUICK="$quick" HELIXIR_TEST_ARM="${arm:-1}" "$@"; }
+
+# test.sh's ARM step needs an armel sysroot of this release from its mirror; where that cannot be
+# made, test.sh runs without that step, and the summary says so.
+arm=1
+if [ "$quick" != 1 ] && [ "${HELIXIR_OTHER_DEBIAN_TESTS:-1}" = 1 ] &&
+  ! as_user bash -c "cd ~/helixir && tools/arm-sysroot.sh" >"$dir/home/$user/arm-sysroot.log" 2>&1; then
+  arm=0
+  echo "== the armel sysroot for $suite could not be made here: ./test.sh runs without its ARM step"
+  grep -m 3 'E: ' "$dir/home/$user/arm-sysroot.log" | sed 's/^/   | /' | cut -c1-200 || true
+fi
 
 echo "== ./test.sh on Debian $suite ($(cat "$dir/etc/debian_version")), checkout $head"
 t=$SECONDS
@@ -133,6 +143,6 @@ echo
 echo "== summary: Debian $suite, $(chroot "$dir" dpkg-query -W -f='${Version}' g++ 2>/dev/null | sed 's/^/g++ /')"
 grep -E '^== |tests passed|tests failed|Total Test time|\*\*\*Skipped|\(Failed\)|\*\*\*Failed|Exception|Timeout|^FAIL|^check\.sh|^golden|stat::|Done [0-9]+ runs' "$log" | sed 's/^/   /' || true
 grep -E 'skipped' "$log" | sed 's/^/   /' || true
-echo "   ./test.sh: exit status $test_rc in $test_time; ./play.sh: $([ "$play_ok" = yes ] && echo ran || echo FAILED) in $play_time;" \
+echo "   ./test.sh$([ "$arm" = 1 ] || echo ' (without its ARM step)'): exit status $test_rc in $test_time; ./play.sh: $([ "$play_ok" = yes ] && echo ran || echo FAILED) in $play_time;" \
   "the package: $([ "$package_ok" = yes ] && echo installed and ran || echo FAILED) in $package_time; all in $(stamp "$started")"
 [ "$test_rc" = 0 ] && [ "$play_ok" = yes ] && [ "$package_ok" = yes ]
