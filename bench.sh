@@ -93,14 +93,17 @@ row "effect: credits static 320x240, step 2" "$(callgrind_figure '^NoiseFullScre
 row "effect: framePattern border" "$(callgrind_figure '^FramePatternBorder$')"
 
 peak_kb=$(sed -n 's/.*Maximum resident set size (kbytes): *\([0-9]*\).*/\1/p' "$work/memory")
-if [ -n "$peak_kb" ]; then
-  result=pass
-  [ "$peak_kb" -le "$memory_target_kb" ] || result=over
-  line "peak memory: 2 min of demo (game_soak 3600)" \
-    "$(awk -v k="$peak_kb" 'BEGIN { printf "%.1f MB", k / 1024 }')" "" "24 MB" "" "$result"
-else
-  line "peak memory: 2 min of demo (game_soak 3600)" "n/a" "" "24 MB" "" "n/a"
-fi
+# The peak-memory row of a table, from kilobytes (empty: not measured).
+memory_row() {
+  local kb=$1 result=n/a figure=n/a
+  if [ -n "$kb" ]; then
+    result=pass
+    [ "$kb" -le "$memory_target_kb" ] || result=over
+    figure=$(awk -v k="$kb" 'BEGIN { printf "%.1f MB", k / 1024 }')
+  fi
+  line "peak memory: 2 min of demo (game_soak 3600)" "$figure" "" "24 MB" "" "$result"
+}
+memory_row "$peak_kb"
 echo
 echo "Instructions per frame counted by valgrind's callgrind (SDL_Flip left out); budget: the"
 echo "handheld's 6.7 M cycles per frame at 200 MHz; target: a quarter of it per screen."
@@ -155,14 +158,7 @@ arm_row "effect: pause static 210x100" "$(arm_figure NoisePauseOverlay)"
 arm_row "effect: credits static 320x240, step 2" "$(arm_figure NoiseFullScreen)"
 arm_row "effect: framePattern border" "$(arm_figure FramePatternBorder)"
 arm_kb=$(arm_figure memory-kb)
-if [ -n "$arm_kb" ]; then
-  result=pass
-  [ "$arm_kb" -le "$memory_target_kb" ] || result=over
-  line "peak memory: 2 min of demo (game_soak 3600)" \
-    "$(awk -v k="$arm_kb" 'BEGIN { printf "%.1f MB", k / 1024 }')" "" "24 MB" "" "$result"
-else
-  line "peak memory: 2 min of demo (game_soak 3600)" "n/a" "" "24 MB" "" "n/a"
-fi
+memory_row "$arm_kb"
 echo
 echo "ARM instructions per frame counted under qemu-arm by bench/arm/insn_count.c (main thread,"
 echo "SDL_Flip left out, 320x240 window), our code built for the ARM920T; budget: the handheld's"
