@@ -1,6 +1,8 @@
 #pragma once
 // Shared pieces of the benchmarks: a fixed iteration count for instruction counting, the dummy
 // SDL screen the game draws into, and pictures written to a temporary folder.
+#include "support/TempDir.h"
+
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
@@ -37,18 +39,6 @@ class Screen
     Screen& operator=(const Screen&) = delete;
 
     SDL_Surface* surface = nullptr;
-};
-
-// A folder for generated pictures, removed at the end.
-class TempDir
-{
-  public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::string file(const std::string& name) const { return path + "/" + name; }
-    std::string path;
 };
 
 // Writes a w x h 24-bit BMP: a colourful pattern, with a magenta (transparent) border when

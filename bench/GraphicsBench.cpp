@@ -107,7 +107,7 @@ HELIXIR_BENCHMARK(FontScoreLineNewScore);
 void BlitFullScreen(benchmark::State& state)
 {
     helixirbench::Screen screen;
-    helixirbench::TempDir dir;
+    testsupport::TempDir dir;
     Image picture;
     picture.convertOnDraw = state.range(0) != 0;
     picture.load(helixirbench::writePicture(dir.file("full.bmp"), 320, 240, false));
@@ -124,7 +124,7 @@ HELIXIR_BENCHMARK(BlitFullScreen)->Arg(1)->Arg(0);
 void BlitOpaqueFullScreen(benchmark::State& state)
 {
     helixirbench::Screen screen;
-    helixirbench::TempDir dir;
+    testsupport::TempDir dir;
     const std::string path = dir.file("opaque.bmp");
     SDL_Surface* s = SDL_CreateRGBSurface(SDL_SWSURFACE, 320, 240, 24, 0xFF0000, 0x00FF00, 0x0000FF, 0);
     SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 40, 120, 200));
@@ -150,7 +150,7 @@ HELIXIR_BENCHMARK(BlitOpaqueFullScreen);
 void BlitKeyedSprites(benchmark::State& state)
 {
     helixirbench::Screen screen;
-    helixirbench::TempDir dir;
+    testsupport::TempDir dir;
     Image sprite;
     sprite.convertOnDraw = state.range(0) != 0;
     sprite.load(helixirbench::writePicture(dir.file("sprite.bmp"), 16, 16, true));

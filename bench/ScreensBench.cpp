@@ -28,16 +28,16 @@ class DataDirectory
     DataDirectory() : previous(fs::current_path())
     {
         for (const char* item : {"font", "images", "sounds", "music", "credits.crd", "scores.txt"}) {
-            fs::create_symlink(fs::path(HELIXIR_DATA_DIR) / item, fs::path(dir.path) / item);
+            fs::create_symlink(fs::path(HELIXIR_DATA_DIR) / item, fs::path(dir.root()) / item);
         }
-        fs::current_path(dir.path);
+        fs::current_path(dir.root());
     }
     ~DataDirectory() { fs::current_path(previous); }
     DataDirectory(const DataDirectory&) = delete;
     DataDirectory& operator=(const DataDirectory&) = delete;
 
   private:
-    helixirbench::TempDir dir;
+    testsupport::TempDir dir;
     fs::path previous;
 };
 

@@ -6,6 +6,7 @@
 #include "screens/StateCredits.h"
 #include "screens/StateTitle.h"
 #include "support/GameHarness.h"
+#include "support/Keys.h"
 
 #include <SDL_image.h>
 #include <SDL_mixer.h>
@@ -18,6 +19,7 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace testsupport::keys;
 using testsupport::GameHarness;
 using testsupport::pixelAt;
 using testsupport::pushKey;
@@ -27,8 +29,6 @@ namespace
 
 namespace fs = std::filesystem;
 
-constexpr SDLKey kConfirm = SDLK_RETURN; // b
-constexpr SDLKey kStart = SDLK_ESCAPE;
 
 bool same(const SDL_Color& a, const SDL_Color& b)
 {

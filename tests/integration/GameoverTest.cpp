@@ -3,6 +3,7 @@
 #include "screens/StateMain.h"
 #include "screens/StateTitle.h"
 #include "support/GameHarness.h"
+#include "support/Keys.h"
 
 #include <SDL_mixer.h>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+using namespace testsupport::keys;
 using testsupport::GameHarness;
 using testsupport::pixelAt;
 using testsupport::pushKey;
@@ -21,9 +23,6 @@ namespace
 
 namespace fs = std::filesystem;
 
-constexpr SDLKey kConfirm = SDLK_RETURN; // b
-constexpr SDLKey kBack = SDLK_BACKSPACE; // x
-constexpr SDLKey kStart = SDLK_ESCAPE;
 
 std::string fileBytes(const std::string& path)
 {

@@ -1,22 +1,19 @@
 #include "screens/StateTitle.h"
 #include "support/GameHarness.h"
+#include "support/Keys.h"
 
 #include <functional>
 #include <gtest/gtest.h>
 #include <utility>
 #include <vector>
 
+using namespace testsupport::keys;
 using testsupport::GameHarness;
 using testsupport::pushKey;
 
 namespace {
 
 // Keys of the game's buttons on a desktop keyboard.
-constexpr SDLKey kUp = SDLK_UP;
-constexpr SDLKey kDown = SDLK_DOWN;
-constexpr SDLKey kConfirm = SDLK_RETURN; // b
-constexpr SDLKey kBack = SDLK_BACKSPACE; // x
-constexpr SDLKey kStart = SDLK_ESCAPE;
 
 class TitleTest : public ::testing::Test {
 protected:

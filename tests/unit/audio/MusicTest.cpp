@@ -43,7 +43,7 @@ class MusicTest : public ::testing::Test
     }
 
     testaudio::Mixer mixer;
-    testmedia::TempDir dir;
+    testsupport::TempDir dir;
     std::string ramp;
     std::string shortTrack;
 };

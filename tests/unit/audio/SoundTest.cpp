@@ -34,7 +34,7 @@ class SoundTest : public ::testing::Test
     }
 
     testaudio::Mixer mixer;
-    testmedia::TempDir dir;
+    testsupport::TempDir dir;
     std::string longWav;
     std::string shortWav;
 };

@@ -78,7 +78,7 @@ TEST_F(VolumeTest, HeldButtonsWalkTheWholeRangeEvenly)
 
 TEST_F(VolumeTest, SoundsFollowTheMusicVolume)
 {
-    testmedia::TempDir dir;
+    testsupport::TempDir dir;
     const std::string wav = testaudio::writeTone(dir.file("tone.wav"), 2000);
     Sound played;
     Sound unplayed;

@@ -53,7 +53,7 @@ class AnimationTest : public ::testing::Test
     ClockScope scope{clock};
     testsupport::SdlVideo video;
     SDL_Surface* screen = video.screen;
-    testmedia::TempDir dir;
+    testsupport::TempDir dir;
     std::vector<std::string> frames;
 };
 

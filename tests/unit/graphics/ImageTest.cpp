@@ -48,7 +48,7 @@ class ImageTest : public ::testing::Test
 
     testsupport::SdlVideo video;
     SDL_Surface* screen = video.screen;
-    testmedia::TempDir dir;
+    testsupport::TempDir dir;
     std::string picture;
     std::string white;
 };

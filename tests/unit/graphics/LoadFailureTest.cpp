@@ -60,7 +60,7 @@ TEST(LoadFailureDeathTest, EveryLoaderReportsWhatItCannotOpenAndNeverBlocks)
     };
     for (const Loader& loader : loaders) {
         for (const Place& place : places) {
-            testmedia::TempDir dir;
+            testsupport::TempDir dir;
             const std::string path = dir.file(std::string("asset") + loader.extension);
             place.make(path);
             // In a child process, which a watchdog alarm ends if the load blocks.
@@ -85,7 +85,7 @@ TEST(LoadFailureDeathTest, EveryLoaderReportsWhatItCannotOpenAndNeverBlocks)
 // something in a file's place that is not a file is still reported.
 TEST(LoadFailureTest, WithoutASoundDeviceSoundsAndMusicFailSilently)
 {
-    testmedia::TempDir dir;
+    testsupport::TempDir dir;
     testaudio::writeWav(dir.file("beep.wav"), 100, [](int) { return std::int16_t(0); });
     ASSERT_EQ(0, ::mkdir(dir.file("folder.wav").c_str(), 0700));
     ASSERT_EQ(0, Mix_QuerySpec(nullptr, nullptr, nullptr)) << "the mixer is closed";

@@ -1,7 +1,8 @@
 #pragma once
-// Small fixtures made by the tests themselves: a temporary folder, pictures written as BMP files,
+// Small fixtures made by the tests themselves (with support/TempDir.h for a folder): pictures written as BMP files,
 // surfaces in chosen pixel formats, and the TrueType font from Debian's fonts-dejavu-core.
 #include "graphics/Colour.h"
+#include "support/TempDir.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -17,33 +18,6 @@ namespace testmedia
 {
 
 constexpr const char* kFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
-// A fresh folder under the system's temporary directory, removed with everything in it.
-class TempDir
-{
-  public:
-    TempDir()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "helixir-test-XXXXXX").string();
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        if (!mkdtemp(buffer.data())) {
-            ADD_FAILURE() << "mkdtemp failed";
-        }
-        path = buffer.data();
-    }
-    ~TempDir()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    std::string file(const std::string& name) const { return path + "/" + name; }
-
-    std::string path;
-};
 
 // A software surface: 16 bits RGB565, 24 bits RGB, 32 bits XRGB or (withAlpha) RGBA.
 inline SDL_Surface* makeSurface(int w, int h, int bpp, bool withAlpha = false)

@@ -28,14 +28,14 @@ class HighScoreTableTest : public ::testing::Test
   protected:
     HighScoreTableTest()
     {
-        fs::create_symlink(fs::path(HELIXIR_DATA_DIR) / "font", fs::path(dir.path) / "font");
+        fs::create_symlink(fs::path(HELIXIR_DATA_DIR) / "font", fs::path(dir.root()) / "font");
         previous = fs::current_path();
-        fs::current_path(dir.path);
+        fs::current_path(dir.root());
     }
     ~HighScoreTableTest() override { fs::current_path(previous); }
 
     testsupport::SdlVideo video;
-    testmedia::TempDir dir;
+    testsupport::TempDir dir;
     fs::path previous;
     testmedia::TtfSession ttf;
 };

@@ -1,6 +1,6 @@
 #include "core/data/ScoreFile.h"
 
-#include "TempDir.h"
+#include "support/TempDir.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -183,10 +183,10 @@ TEST(ScoreFile, SavedTableLoadsBackTheSame)
                          {"AAA", 0},           {"AAA", 0}};
     ScoreFile out;
     setTable(out, table);
-    ASSERT_TRUE(out.save(dir.path("scores.txt")));
+    ASSERT_TRUE(out.save(dir.file("scores.txt")));
 
     ScoreFile in;
-    ASSERT_TRUE(in.load(dir.path("scores.txt")));
+    ASSERT_TRUE(in.load(dir.file("scores.txt")));
     EXPECT_EQ(table, tableOf(in));
     EXPECT_EQ(20u, in.lines.lineCount());
     EXPECT_EQ(std::set<std::string>{"scores.txt"}, dir.entries());
@@ -258,9 +258,9 @@ TEST(ScoreFile, LoadReadsNamesThenScoresAndFillsMissingLines)
     };
     TempDir dir;
     for (const Case& c : cases) {
-        writeScrambled(dir.path("scores.txt"), c.lines);
+        writeScrambled(dir.file("scores.txt"), c.lines);
         ScoreFile file;
-        ASSERT_TRUE(file.load(dir.path("scores.txt"))) << c.what;
+        ASSERT_TRUE(file.load(dir.file("scores.txt"))) << c.what;
         EXPECT_EQ(c.table, tableOf(file)) << c.what;
     }
 }
@@ -270,15 +270,15 @@ TEST(ScoreFile, MissingFileGivesTheDefaultTable)
     TempDir dir;
     ScoreFile file;
     file.insert("ACE", 900);
-    EXPECT_FALSE(file.load(dir.path("scores.txt")));
+    EXPECT_FALSE(file.load(dir.file("scores.txt")));
     EXPECT_EQ(kDefault, tableOf(file));
     EXPECT_TRUE(dir.entries().empty()) << "loading creates nothing";
 
     // The first save creates the file.
     file.insert("ACE", 900);
-    ASSERT_TRUE(file.save(dir.path("scores.txt")));
+    ASSERT_TRUE(file.save(dir.file("scores.txt")));
     ScoreFile again;
-    ASSERT_TRUE(again.load(dir.path("scores.txt")));
+    ASSERT_TRUE(again.load(dir.file("scores.txt")));
     EXPECT_EQ("ACE", again.names[0]);
     EXPECT_EQ(900u, again.scores[0]);
 }
@@ -307,9 +307,9 @@ TEST(ScoreFile, DamagedAndBinaryFilesLoad)
     };
     TempDir dir;
     for (const std::string& bytes : files) {
-        testsupport::writeBytes(dir.path("scores.txt"), bytes);
+        testsupport::writeBytes(dir.file("scores.txt"), bytes);
         ScoreFile file;
-        EXPECT_TRUE(file.load(dir.path("scores.txt")));
+        EXPECT_TRUE(file.load(dir.file("scores.txt")));
         for (const std::string& name : file.names) {
             EXPECT_LE(name.size(), 3u) << "names are three letters at most";
         }
@@ -320,9 +320,9 @@ TEST(ScoreFile, ALineOf5000BytesEndsTheReading)
 {
     TempDir dir;
     // A scrambled first name of 5000 bytes: reading keeps its first 999 bytes and stops.
-    writeScrambled(dir.path("scores.txt"), {std::string(5000, 'N'), "BOB", "CAT"});
+    writeScrambled(dir.file("scores.txt"), {std::string(5000, 'N'), "BOB", "CAT"});
     ScoreFile file;
-    ASSERT_TRUE(file.load(dir.path("scores.txt")));
+    ASSERT_TRUE(file.load(dir.file("scores.txt")));
     EXPECT_EQ(1u, file.lines.lineCount());
     EXPECT_EQ(999u, file.lines.lineAt(0).size());
     EXPECT_EQ(3u, file.names[0].size()) << "998 characters decoded, cut to three";
@@ -344,9 +344,9 @@ TEST(ScoreFile, LoadReadsTwentyLinesOfAHugeFile)
         }
     }
     bytes += std::string(10u << 20, '\n'); // 10 MB of empty lines
-    testsupport::writeBytes(dir.path("scores.txt"), bytes);
+    testsupport::writeBytes(dir.file("scores.txt"), bytes);
     ScoreFile file;
-    ASSERT_TRUE(file.load(dir.path("scores.txt")));
+    ASSERT_TRUE(file.load(dir.file("scores.txt")));
     EXPECT_EQ(20u, file.lines.lineCount());
     Table expected(ScoreFile::SCORE_COUNT, Entry("", 0));
     expected[0].first = "ACE";
@@ -360,7 +360,7 @@ TEST(ScoreFile, FailedSaveKeepsTheTableAndTheOldFile)
     TempDir dir;
     ScoreFile file;
     file.insert("ACE", 100);
-    EXPECT_FALSE(file.save(dir.path("missing/scores.txt")));
+    EXPECT_FALSE(file.save(dir.file("missing/scores.txt")));
     EXPECT_EQ("ACE", file.names[0]);
     EXPECT_EQ(100u, file.scores[0]);
     EXPECT_TRUE(dir.entries().empty());

@@ -1,6 +1,6 @@
 #include "core/data/TextScrambler.h"
 
-#include "TempDir.h"
+#include "support/TempDir.h"
 #include "core/base/Clock.h"
 #include "core/data/TextLines.h"
 
@@ -121,9 +121,9 @@ TEST(TextScrambler, LinesSurviveTheFileInEverySecond)
         out.append(scrambler.encode(printable));
         out.append(scrambler.encode(""));
         out.append(scrambler.encode("AAA"));
-        ASSERT_TRUE(out.save(dir.path("f")));
+        ASSERT_TRUE(out.save(dir.file("f")));
         TextLines in;
-        ASSERT_TRUE(in.load(dir.path("f")));
+        ASSERT_TRUE(in.load(dir.file("f")));
         ASSERT_EQ(3u, in.lineCount()) << "second " << s;
         EXPECT_EQ(printable, scrambler.decode(in.lineAt(0))) << "second " << s;
         EXPECT_EQ("", scrambler.decode(in.lineAt(1))) << "second " << s;

@@ -3,7 +3,7 @@
 //
 // HELIXIR_SAVE_CRASH_ROUNDS sets the number of random kills (default 50), e.g.
 //   HELIXIR_SAVE_CRASH_ROUNDS=1000 ./core_tests --gtest_filter='SaveCrash.*'
-#include "TempDir.h"
+#include "support/TempDir.h"
 #include "core/data/ScoreFile.h"
 
 #include <chrono>
@@ -55,7 +55,7 @@ Found reload(const std::string& path, const ScoreFile& oldTable, const ScoreFile
 TEST(SaveCrash, KilledAtEveryByteOfTheWriteLeavesTheOldTable)
 {
     TempDir dir;
-    const std::string path = dir.path("scores.txt");
+    const std::string path = dir.file("scores.txt");
     ScoreFile oldTable = tableWith("O", 5000);
     ScoreFile newTable = tableWith("N", 9000);
     ASSERT_TRUE(oldTable.save(path));
@@ -103,7 +103,7 @@ TEST(SaveCrash, KilledAtRandomMomentsLeavesAWholeTable)
 
     for (int round = 0; round < rounds; ++round) {
         TempDir dir;
-        const std::string path = dir.path("scores.txt");
+        const std::string path = dir.file("scores.txt");
         ASSERT_TRUE(first.save(path));
 
         const pid_t child = ::fork();

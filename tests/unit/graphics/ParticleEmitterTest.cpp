@@ -275,7 +275,7 @@ TEST_F(ParticleEmitterTest, PixelParticlesAreWrittenInTheirColourAndSkippedOffTh
 TEST_F(ParticleEmitterTest, PictureParticlesDrawTheSharedPictureAtEachParticle)
 {
     testsupport::SdlVideo video;
-    testmedia::TempDir dir;
+    testsupport::TempDir dir;
     const std::string file = testmedia::writeSolidBmp(dir.file("dot.bmp"), 4, 4, Colour(0, 255, 0));
     SurfaceGuard surface(testmedia::makeSurface(320, 240, 16));
     SDL_FillRect(surface.get(), nullptr, 0);
@@ -303,7 +303,7 @@ bool insideBall(int x, int y)
     return dx * dx + dy * dy <= 15 * 15;
 }
 
-std::string writeBall(const testmedia::TempDir& dir)
+std::string writeBall(const testsupport::TempDir& dir)
 {
     return testmedia::writeBmp(dir.file("ball.bmp"), 16, 16, [](int x, int y) {
         return insideBall(x, y) ? Colour(40 + 13 * x, 250 - 9 * y, 16 * ((x + y) % 16)) : Colour(255, 0, 255);
@@ -327,7 +327,7 @@ SDL_Surface* noisyScreen(unsigned seed)
 TEST_F(ParticleEmitterTest, PicturesBlendAsSdlBlendsThemAtEveryAlpha)
 {
     testsupport::SdlVideo video;
-    testmedia::TempDir dir;
+    testsupport::TempDir dir;
     const std::string file = writeBall(dir);
     // Overlapping, clipped at every edge, and entirely outside.
     const Point at[] = {{100, 100}, {106, 104}, {-5, -7}, {312, 230}, {-16, 50}, {150, 239}, {400, 10}};

@@ -1,6 +1,6 @@
 #include "core/data/TextLines.h"
 
-#include "TempDir.h"
+#include "support/TempDir.h"
 
 #include <csignal>
 #include <cstdio>
@@ -71,10 +71,10 @@ TEST(TextLines, LoadSplitsTheFileIntoLines)
     };
     TempDir dir;
     for (const Case& c : cases) {
-        writeBytes(dir.path("f"), c.bytes);
+        writeBytes(dir.file("f"), c.bytes);
         TextLines file;
         file.append("left over");
-        ASSERT_TRUE(file.load(dir.path("f"))) << c.what;
+        ASSERT_TRUE(file.load(dir.file("f"))) << c.what;
         EXPECT_EQ(c.lines, linesOf(file)) << c.what;
     }
 }
@@ -91,11 +91,11 @@ TEST(TextLines, SaveWritesLinesSeparatedByNewlinesWithNoneAfterTheLast)
     };
     TempDir dir;
     for (const Case& c : cases) {
-        ASSERT_TRUE(makeLines(c.lines).save(dir.path("f")));
-        EXPECT_EQ(c.bytes, readBytes(dir.path("f")));
+        ASSERT_TRUE(makeLines(c.lines).save(dir.file("f")));
+        EXPECT_EQ(c.bytes, readBytes(dir.file("f")));
         if (!c.lines.empty()) {
             TextLines back;
-            ASSERT_TRUE(back.load(dir.path("f")));
+            ASSERT_TRUE(back.load(dir.file("f")));
             EXPECT_EQ(c.lines, linesOf(back)) << "n lines saved read back as n lines";
         }
     }
@@ -124,7 +124,7 @@ TEST(TextLines, SetLineReplacesExistingLinesOnly)
 TEST(TextLines, LoadFailsWithAnEmptyListWhenTheFileCannotBeRead)
 {
     TempDir dir;
-    for (const std::string& path : {dir.path("missing"), dir.root()}) {
+    for (const std::string& path : {dir.file("missing"), dir.root()}) {
         TextLines file = makeLines({"old"});
         EXPECT_FALSE(file.load(path)) << path;
         EXPECT_EQ(0u, file.lineCount()) << path;
@@ -134,64 +134,64 @@ TEST(TextLines, LoadFailsWithAnEmptyListWhenTheFileCannotBeRead)
 TEST(TextLines, SaveReplacesALongerFileWhole)
 {
     TempDir dir;
-    writeBytes(dir.path("f"), std::string(3000, 'o'));
-    ASSERT_TRUE(makeLines({"new"}).save(dir.path("f")));
-    EXPECT_EQ("new", readBytes(dir.path("f")));
+    writeBytes(dir.file("f"), std::string(3000, 'o'));
+    ASSERT_TRUE(makeLines({"new"}).save(dir.file("f")));
+    EXPECT_EQ("new", readBytes(dir.file("f")));
 }
 
 TEST(TextLines, SaveKeepsThePermissionsOfTheFileItReplaces)
 {
     TempDir dir;
-    writeBytes(dir.path("f"), "old");
-    ASSERT_EQ(0, ::chmod(dir.path("f").c_str(), 0640));
-    ASSERT_TRUE(makeLines({"new"}).save(dir.path("f")));
+    writeBytes(dir.file("f"), "old");
+    ASSERT_EQ(0, ::chmod(dir.file("f").c_str(), 0640));
+    ASSERT_TRUE(makeLines({"new"}).save(dir.file("f")));
     struct stat st;
-    ASSERT_EQ(0, ::stat(dir.path("f").c_str(), &st));
+    ASSERT_EQ(0, ::stat(dir.file("f").c_str(), &st));
     EXPECT_EQ(0640u, st.st_mode & 07777u);
 }
 
 TEST(TextLines, SaveThroughASymbolicLinkWritesTheFileItPointsTo)
 {
     TempDir dir;
-    writeBytes(dir.path("real"), "old");
-    ASSERT_EQ(0, ::symlink("real", dir.path("link").c_str()));
-    ASSERT_TRUE(makeLines({"new"}).save(dir.path("link")));
+    writeBytes(dir.file("real"), "old");
+    ASSERT_EQ(0, ::symlink("real", dir.file("link").c_str()));
+    ASSERT_TRUE(makeLines({"new"}).save(dir.file("link")));
     struct stat st;
-    ASSERT_EQ(0, ::lstat(dir.path("link").c_str(), &st));
+    ASSERT_EQ(0, ::lstat(dir.file("link").c_str(), &st));
     EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays a link";
-    EXPECT_EQ("new", readBytes(dir.path("real")));
+    EXPECT_EQ("new", readBytes(dir.file("real")));
     EXPECT_EQ((std::set<std::string>{"link", "real"}), dir.entries());
 }
 
 TEST(TextLines, SaveFailsWithoutTouchingAnythingWhenTheDirectoryDoesNotExist)
 {
     TempDir dir;
-    EXPECT_FALSE(makeLines({"a"}).save(dir.path("no/such/dir/f")));
+    EXPECT_FALSE(makeLines({"a"}).save(dir.file("no/such/dir/f")));
     EXPECT_TRUE(dir.entries().empty());
 }
 
 TEST(TextLines, SaveOverADirectoryFailsAndRemovesItsTemporaryFile)
 {
     TempDir dir;
-    ASSERT_EQ(0, ::mkdir(dir.path("d").c_str(), 0700));
-    EXPECT_FALSE(makeLines({"a"}).save(dir.path("d")));
+    ASSERT_EQ(0, ::mkdir(dir.file("d").c_str(), 0700));
+    EXPECT_FALSE(makeLines({"a"}).save(dir.file("d")));
     EXPECT_EQ(std::set<std::string>{"d"}, dir.entries());
 }
 
 TEST(TextLines, SaveInAReadOnlyDirectoryFailsAndKeepsTheOldFile)
 {
     TempDir dir;
-    writeBytes(dir.path("f"), "old");
+    writeBytes(dir.file("f"), "old");
     ASSERT_EQ(0, ::chmod(dir.root().c_str(), 0555));
-    const int probe = ::open(dir.path("probe").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    const int probe = ::open(dir.file("probe").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
     if (probe >= 0) {
         ::close(probe);
-        ::unlink(dir.path("probe").c_str());
+        ::unlink(dir.file("probe").c_str());
         GTEST_SKIP() << "running with rights that write into read-only directories (root); "
                         "SaveThatRunsOutOfSpaceFailsAndKeepsTheOldFile covers a failed save";
     }
-    EXPECT_FALSE(makeLines({"new"}).save(dir.path("f")));
-    EXPECT_EQ("old", readBytes(dir.path("f")));
+    EXPECT_FALSE(makeLines({"new"}).save(dir.file("f")));
+    EXPECT_EQ("old", readBytes(dir.file("f")));
     EXPECT_EQ(std::set<std::string>{"f"}, dir.entries());
 }
 
@@ -200,7 +200,7 @@ TEST(TextLines, SaveInAReadOnlyDirectoryFailsAndKeepsTheOldFile)
 TEST(TextLines, SaveThatRunsOutOfSpaceFailsAndKeepsTheOldFile)
 {
     TempDir dir;
-    writeBytes(dir.path("f"), "old contents");
+    writeBytes(dir.file("f"), "old contents");
 
     struct rlimit saved;
     ASSERT_EQ(0, ::getrlimit(RLIMIT_FSIZE, &saved));
@@ -208,12 +208,12 @@ TEST(TextLines, SaveThatRunsOutOfSpaceFailsAndKeepsTheOldFile)
     struct rlimit limited = saved;
     limited.rlim_cur = 100;
     ASSERT_EQ(0, ::setrlimit(RLIMIT_FSIZE, &limited));
-    const bool saved200 = makeLines({std::string(200, 'n')}).save(dir.path("f"));
+    const bool saved200 = makeLines({std::string(200, 'n')}).save(dir.file("f"));
     ::setrlimit(RLIMIT_FSIZE, &saved);
     ::signal(SIGXFSZ, savedHandler);
 
     EXPECT_FALSE(saved200);
-    EXPECT_EQ("old contents", readBytes(dir.path("f")));
+    EXPECT_EQ("old contents", readBytes(dir.file("f")));
     EXPECT_EQ(std::set<std::string>{"f"}, dir.entries());
 }
 
@@ -264,20 +264,20 @@ TEST(TextLines, SaveLeavesAnythingButARegularFileAsItIs)
     for (const SpecialFile& special : specialFiles()) {
         for (const bool throughLink : {false, true}) {
             TempDir dir;
-            if (!special.make(dir.path("thing"))) {
+            if (!special.make(dir.file("thing"))) {
                 std::printf("(%s cannot be made here: not tested)\n", special.what);
                 continue;
             }
-            std::string path = dir.path("thing");
+            std::string path = dir.file("thing");
             if (throughLink) {
-                ASSERT_EQ(0, ::symlink("thing", dir.path("link").c_str()));
-                path = dir.path("link");
+                ASSERT_EQ(0, ::symlink("thing", dir.file("link").c_str()));
+                path = dir.file("link");
             }
             const std::set<std::string> before = dir.entries();
             errno = 0;
             EXPECT_FALSE(makeLines({"new"}).save(path)) << special.what << (throughLink ? " by a link" : "");
             EXPECT_EQ(EINVAL, errno) << special.what;
-            EXPECT_EQ(special.type, typeOf(dir.path("thing"))) << special.what << " is still there";
+            EXPECT_EQ(special.type, typeOf(dir.file("thing"))) << special.what << " is still there";
             EXPECT_EQ(before, dir.entries()) << special.what << ": nothing replaced, no temporary file";
         }
     }
@@ -290,13 +290,13 @@ TEST(TextLinesDeathTest, LoadRefusesAnythingButARegularFileWithoutBlocking)
     for (const SpecialFile& special : specialFiles()) {
         for (const bool throughLink : {false, true}) {
             TempDir dir;
-            if (!special.make(dir.path("thing"))) {
+            if (!special.make(dir.file("thing"))) {
                 continue;
             }
-            std::string path = dir.path("thing");
+            std::string path = dir.file("thing");
             if (throughLink) {
-                ASSERT_EQ(0, ::symlink("thing", dir.path("link").c_str()));
-                path = dir.path("link");
+                ASSERT_EQ(0, ::symlink("thing", dir.file("link").c_str()));
+                path = dir.file("link");
             }
             EXPECT_EXIT(
                 {
@@ -307,7 +307,7 @@ TEST(TextLinesDeathTest, LoadRefusesAnythingButARegularFileWithoutBlocking)
                 },
                 ::testing::ExitedWithCode(0), "")
                 << special.what << (throughLink ? " by a link" : "");
-            EXPECT_EQ(special.type, typeOf(dir.path("thing"))) << special.what;
+            EXPECT_EQ(special.type, typeOf(dir.file("thing"))) << special.what;
         }
     }
 }
@@ -351,10 +351,10 @@ TEST(TextLines, LoadReadsNoMoreThanItsBoundOfLines)
     };
     TempDir dir;
     for (const Case& c : cases) {
-        writeBytes(dir.path("f"), c.bytes);
+        writeBytes(dir.file("f"), c.bytes);
         TextLines file;
         const long long start = bytesRead();
-        ASSERT_TRUE(file.load(dir.path("f"), c.maxLines)) << c.what;
+        ASSERT_TRUE(file.load(dir.file("f"), c.maxLines)) << c.what;
         const long long read = bytesRead() - start;
         EXPECT_EQ(c.lines, file.lineCount()) << c.what;
         if (start >= 0) {

@@ -27,7 +27,7 @@ class TempDir
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
 
-    std::string path(const std::string& name) const { return dir + "/" + name; }
+    std::string file(const std::string& name) const { return dir + "/" + name; }
     const std::string& root() const { return dir; }
 
     // Names of the entries in the directory, without "." and "..".

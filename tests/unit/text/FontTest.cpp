@@ -68,7 +68,7 @@ class FontTest : public ::testing::Test
     SDL_Surface* screen = video.screen;
     testmedia::TtfSession ttf;
     Font font;
-    testmedia::TempDir dir;
+    testsupport::TempDir dir;
 };
 
 TEST_F(FontTest, WordPastTheRightEdgeIsDrawnAndWrapsTheCursor)
