@@ -1,4 +1,5 @@
 #include "FrameSupport.h"
+
 #include "CountMarkers.h"
 
 #include <cstdio>

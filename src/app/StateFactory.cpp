@@ -8,15 +8,10 @@
 std::unique_ptr<BaseState> createState(int id)
 {
     switch (id) {
-    case STATE_TITLE:
-        return std::make_unique<StateTitle>();
-    case STATE_MAIN:
-        return std::make_unique<StateMain>();
-    case STATE_CREDITS:
-        return std::make_unique<StateCredits>();
-    case STATE_GAMEOVER:
-        return std::make_unique<StateGameover>();
-    default:
-        return nullptr;
+    case STATE_TITLE: return std::make_unique<StateTitle>();
+    case STATE_MAIN: return std::make_unique<StateMain>();
+    case STATE_CREDITS: return std::make_unique<StateCredits>();
+    case STATE_GAMEOVER: return std::make_unique<StateGameover>();
+    default: return nullptr;
     }
 }

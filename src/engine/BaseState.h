@@ -9,8 +9,9 @@
 // One screen of the game. The engine calls update(), handleInput() and draw() once per frame
 // on the current state. A state asks to be replaced by writing the wanted id into next and
 // raising change, or ends the program by raising quit; params travel to the next state.
-class BaseState {
-public:
+class BaseState
+{
+  public:
     std::vector<StateParam> params;
     Controls controls;
     bool quit;

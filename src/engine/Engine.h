@@ -14,8 +14,9 @@
 // frame on the screen and carries the parameter records from one state to the next. The engine
 // knows no screen: the program gives it the id of the first state and the factory that makes
 // states by id.
-class Engine {
-public:
+class Engine
+{
+  public:
     // Makes the state with the given id, or null for an id that names no state.
     using StateFactory = std::unique_ptr<BaseState> (*)(int id);
 
@@ -66,7 +67,7 @@ public:
     // in the middle of its draw (the title's splash) calls it too.
     static void present(SDL_Surface* screen);
 
-protected:
+  protected:
     // Replaces the current state by a plain one that ends the program at the next call.
     void refuseState();
 };

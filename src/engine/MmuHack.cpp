@@ -8,7 +8,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 // The commands' results are ignored: removing a module that is not loaded is harmless.
 void run(const char* command)
 {

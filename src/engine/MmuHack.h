@@ -4,8 +4,9 @@
 // and every frame the data cache is written back over the screen buffer before the flip.
 // The desktop build runs no command (there is no such module, and the program may run as
 // root in a directory we do not trust), reports the module as missing and flushes nothing.
-class MmuHack {
-public:
+class MmuHack
+{
+  public:
     bool load();
     void unload();
     void flushCache(void* begin, void* end);

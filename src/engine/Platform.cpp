@@ -10,7 +10,8 @@
 #include <cstring>
 #include <dlfcn.h>
 
-namespace {
+namespace
+{
 
 // Xlib's types by their shape only: the game does not build against the X headers, it finds
 // the library SDL has already loaded.
@@ -59,7 +60,8 @@ void watchDisplayConnection()
 } // namespace
 #endif
 
-namespace Platform {
+namespace Platform
+{
 
 void prepareEnvironment()
 {

@@ -1,7 +1,8 @@
 #pragma once
 
 // What differs between the handheld and a desktop, around SDL's start and end.
-namespace Platform {
+namespace Platform
+{
 
 // Before SDL starts. Desktop: a window scaled 3x with crisp nearest-neighbour pixels and
 // gamepads in SDL's game-controller layout, each only where the user's environment does not

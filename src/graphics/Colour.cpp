@@ -1,6 +1,7 @@
 #include "graphics/Colour.h"
 
-namespace {
+namespace
+{
 struct Rgb {
     int r, g, b;
 };

@@ -1,7 +1,7 @@
 #include "graphics/Image.h"
 
-#include "graphics/PixelAccess.h"
 #include "core/data/RegularFile.h"
+#include "graphics/PixelAccess.h"
 
 #include <SDL_image.h>
 #include <cstdio>
@@ -145,9 +145,9 @@ void Image::makeOpaqueView(int frame)
     if (holdsKey) {
         return;
     }
-    opaqueViews[frame] = SDL_CreateRGBSurfaceFrom(surface->pixels, surface->w, surface->h,
-                                                  format->BitsPerPixel, surface->pitch, format->Rmask,
-                                                  format->Gmask, format->Bmask, 0);
+    opaqueViews[frame] =
+        SDL_CreateRGBSurfaceFrom(surface->pixels, surface->w, surface->h, format->BitsPerPixel,
+                                 surface->pitch, format->Rmask, format->Gmask, format->Bmask, 0);
 }
 
 void Image::dropOpaqueView(int frame)

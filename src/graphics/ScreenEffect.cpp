@@ -97,7 +97,9 @@ void ScreenEffect::noise(SDL_Surface* screen, int x0, int y0, int x1, int y1, in
     }
     const int* const draws = columnDraws.data();
     const std::size_t insideRows =
-        static_cast<unsigned>(y0) < height ? std::min<std::size_t>(rows, gridCount(static_cast<unsigned>(y0), height)) : 0;
+        static_cast<unsigned>(y0) < height
+            ? std::min<std::size_t>(rows, gridCount(static_cast<unsigned>(y0), height))
+            : 0;
     const unsigned first = static_cast<unsigned>(y0);
     // Captured by value, so the loops keep everything in registers.
     PixelAccess::withBytesPerPixel(screen, [=](auto depth) {

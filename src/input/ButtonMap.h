@@ -2,7 +2,8 @@
 #include "input/Controls.h"
 
 // Which Controls flag each physical input drives.
-namespace ButtonMap {
+namespace ButtonMap
+{
 
 // The console's joystick buttons 0..18 (start 8, select 9, stick 0..7 clockwise from up,
 // A 12, B 13, Y 14, X 15, L 10, R 11, volume 16/17, stick press 18).

@@ -4,13 +4,14 @@
 
 #include <cstdio>
 
-namespace {
+namespace
+{
 // Flags in declaration order, so a Flag number finds its member.
 constexpr bool Controls::*kFlags[Controls::FLAG_COUNT] = {
-    &Controls::start, &Controls::select, &Controls::up, &Controls::down, &Controls::left,
-    &Controls::right, &Controls::upLeft, &Controls::upRight, &Controls::downLeft,
-    &Controls::downRight, &Controls::a, &Controls::b, &Controls::x, &Controls::y,
-    &Controls::l, &Controls::r, &Controls::volumeUp, &Controls::volumeDown, &Controls::click,
+    &Controls::start, &Controls::select,   &Controls::up,         &Controls::down,     &Controls::left,
+    &Controls::right, &Controls::upLeft,   &Controls::upRight,    &Controls::downLeft, &Controls::downRight,
+    &Controls::a,     &Controls::b,        &Controls::x,          &Controls::y,        &Controls::l,
+    &Controls::r,     &Controls::volumeUp, &Controls::volumeDown, &Controls::click,
 };
 
 #ifndef HELIXIR_HANDHELD
@@ -131,15 +132,10 @@ void Controls::handle(const SDL_Event& e)
         }
         break;
     }
-    case SDL_JOYAXISMOTION:
-        setStickAxis(e.jaxis.axis, e.jaxis.value);
-        break;
+    case SDL_JOYAXISMOTION: setStickAxis(e.jaxis.axis, e.jaxis.value); break;
 #endif
-    case SDL_QUIT:
-        closeRequested = true;
-        break;
-    default:
-        break;
+    case SDL_QUIT: closeRequested = true; break;
+    default: break;
     }
 }
 
@@ -162,7 +158,6 @@ void Controls::setStickAxis(int axis, int value)
     case 5: // right trigger
         set(VOLUME_UP, positive);
         break;
-    default:
-        break;
+    default: break;
     }
 }

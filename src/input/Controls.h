@@ -12,11 +12,29 @@
 // and its release both between two frames) counts as held for one update(), so quick fingers,
 // on-screen keyboards and remote desktops are not lost; the handheld's joystick buttons apply
 // both events at once, as the console always has.
-class Controls {
-public:
+class Controls
+{
+  public:
     enum Flag {
-        START, SELECT, UP, DOWN, LEFT, RIGHT, UP_LEFT, UP_RIGHT, DOWN_LEFT, DOWN_RIGHT,
-        A, B, X, Y, L, R, VOLUME_UP, VOLUME_DOWN, CLICK,
+        START,
+        SELECT,
+        UP,
+        DOWN,
+        LEFT,
+        RIGHT,
+        UP_LEFT,
+        UP_RIGHT,
+        DOWN_LEFT,
+        DOWN_RIGHT,
+        A,
+        B,
+        X,
+        Y,
+        L,
+        R,
+        VOLUME_UP,
+        VOLUME_DOWN,
+        CLICK,
         FLAG_COUNT,
         NO_FLAG = -1
     };
@@ -39,7 +57,7 @@ public:
     bool& flag(Flag f);
     bool flag(Flag f) const;
 
-private:
+  private:
     void handle(const SDL_Event& e);
     void setStickAxis(int axis, int value);
     // A desktop button going down or up; a release in the update() that saw the press waits

@@ -191,7 +191,8 @@ void StateGameover::draw(SDL_Surface* screen)
     } else {
         SDL_FillRect(screen, nullptr, 0);
         table.draw(screen);
-    }}
+    }
+}
 
 void StateGameover::leave()
 {

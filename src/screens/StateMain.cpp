@@ -8,7 +8,8 @@
 #include <cstdlib>
 #include <string>
 
-namespace {
+namespace
+{
 // "images/" + directory + the frame number with two digits + ".png", numbers from 1 up.
 std::string framePath(const char* directory, int number)
 {
@@ -59,7 +60,8 @@ void StateMain::loadAnimation(Sprite& sprite, const char* directory, int frames,
         // The contact distance is the width of the first Strength frame; without that picture
         // the game keeps to the usual 16 pixels rather than read a missing frame.
         const bool loaded = sprite.image.frameCount() > 0 && sprite.image.frames[0] != nullptr;
-        const Uint32 w = loaded ? static_cast<Uint32>(sprite.image.width()) : Playfield::kFallbackSegmentWidth;
+        const Uint32 w =
+            loaded ? static_cast<Uint32>(sprite.image.width()) : Playfield::kFallbackSegmentWidth;
         playfield.reachSquared = w * w;
     }
     sprite.timer.unit = FPS15;
@@ -233,8 +235,7 @@ void StateMain::carryOutPauseChoice()
         next = STATE_NONE;
         quit = true;
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -246,18 +247,30 @@ void StateMain::steerPlayer()
     Point& v = playfield.creatures[0].velocity;
     const Controls& c = controls;
     // Later rules override earlier ones.
-    if (c.up) v = Point(0, -1);
-    if (c.down) v = Point(0, 1);
-    if (c.left) v = Point(-1, 0);
-    if (c.right) v = Point(1, 0);
-    if (c.upLeft) v = Point(-1, -1);
-    if (c.upRight) v = Point(1, -1);
-    if (c.downLeft) v = Point(-1, 1);
-    if (c.downRight) v = Point(1, 1);
-    if (c.up && c.left) v = Point(-1, -1);
-    if (c.up && c.right) v = Point(1, -1);
-    if (c.down && c.left) v = Point(-1, 1);
-    if (c.down && c.right) v = Point(1, 1);
+    if (c.up)
+        v = Point(0, -1);
+    if (c.down)
+        v = Point(0, 1);
+    if (c.left)
+        v = Point(-1, 0);
+    if (c.right)
+        v = Point(1, 0);
+    if (c.upLeft)
+        v = Point(-1, -1);
+    if (c.upRight)
+        v = Point(1, -1);
+    if (c.downLeft)
+        v = Point(-1, 1);
+    if (c.downRight)
+        v = Point(1, 1);
+    if (c.up && c.left)
+        v = Point(-1, -1);
+    if (c.up && c.right)
+        v = Point(1, -1);
+    if (c.down && c.left)
+        v = Point(-1, 1);
+    if (c.down && c.right)
+        v = Point(1, 1);
 }
 
 void StateMain::handleInput()

@@ -13,8 +13,9 @@
 // The game itself: the sea, the food and the creatures, the score line and banners, the player's
 // steering and the pause menu. The rules live in the playfield this state owns; the state turns
 // what happened in a frame into sounds, banners and the switch to the game-over screen.
-class StateMain final : public BaseState {
-public:
+class StateMain final : public BaseState
+{
+  public:
     Font hud;
     AnimatedImage sea;
     Sprite redSprite;
@@ -60,7 +61,7 @@ public:
     // none (4).
     static int characterFrom(const std::vector<StateParam>& records);
 
-private:
+  private:
     void loadAnimation(Sprite& sprite, const char* directory, int frames, int loops, bool setsReach);
     void playEvents();
     void carryOutPauseChoice();

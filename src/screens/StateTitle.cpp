@@ -8,7 +8,8 @@
 #include <algorithm>
 #include <string>
 
-namespace {
+namespace
+{
 constexpr int kArrowX = 10;
 constexpr int kLineX = 50;
 constexpr std::uint32_t kSplashMs = 5000;
@@ -19,7 +20,8 @@ struct Line {
     const char* text;
     int y;
 };
-constexpr Line kMainMenu[] = {{"Start", 80}, {"Demo", 110}, {"Hi Scores", 140}, {"Credits", 170}, {"Quit", 200}};
+constexpr Line kMainMenu[] = {
+    {"Start", 80}, {"Demo", 110}, {"Hi Scores", 140}, {"Credits", 170}, {"Quit", 200}};
 
 std::string picture(const std::string& name)
 {
@@ -121,9 +123,7 @@ void StateTitle::update()
         buildSelection();
         mode = MODE_SELECTION;
         break;
-    case MODE_DEMO:
-        startGame(CHARACTER_STRENGTH, 1);
-        break;
+    case MODE_DEMO: startGame(CHARACTER_STRENGTH, 1); break;
     case MODE_QUIT:
         next = STATE_NONE;
         quit = true;
@@ -138,8 +138,7 @@ void StateTitle::update()
         next = STATE_GAMEOVER;
         change = true;
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

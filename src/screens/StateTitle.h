@@ -8,8 +8,9 @@
 
 // The title screen: a splash once per visit, then the title picture with the main menu and an
 // arrow cursor, and the character selection as a sub-screen. The arrow's y is the selection.
-class StateTitle final : public BaseState {
-public:
+class StateTitle final : public BaseState
+{
+  public:
     enum Mode {
         MODE_MAIN_MENU = -1,
         MODE_OPEN_SELECTION = 0,
@@ -45,7 +46,7 @@ public:
     void enter() override;
     void leave() override;
 
-private:
+  private:
     void buildMainMenu();
     void buildSelection();
     void chooseInSelection();

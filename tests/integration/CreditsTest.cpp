@@ -29,7 +29,6 @@ namespace
 
 namespace fs = std::filesystem;
 
-
 bool same(const SDL_Color& a, const SDL_Color& b)
 {
     return a.r == b.r && a.g == b.g && a.b == b.b;

@@ -8,7 +8,8 @@ using testsupport::GameHarness;
 using testsupport::pixelAt;
 using testsupport::pushKey;
 
-namespace {
+namespace
+{
 
 // Creature 2 shrinks to one segment right in front of creature 1's head, at height y: the next
 // frame's bite kills it.
@@ -21,8 +22,9 @@ void lineUpAFatalBite(Playfield& field, int y)
     field.creatures[1].segments[0].position = Point(200, y);
 }
 
-class GameTest : public ::testing::Test {
-protected:
+class GameTest : public ::testing::Test
+{
+  protected:
     GameHarness game;
 
     // From the title: "Start", then the character line that lies `downs` lines below
@@ -32,7 +34,8 @@ protected:
         game.step();
         game.runFrames(1);
         game.tap(SDLK_RETURN);
-        for (int i = 0; i < downs; ++i) game.tap(SDLK_DOWN);
+        for (int i = 0; i < downs; ++i)
+            game.tap(SDLK_DOWN);
         pushKey(SDLK_RETURN, true);
         EXPECT_TRUE(game.runUntilStateChanges(10));
         pushKey(SDLK_RETURN, false);
@@ -92,7 +95,8 @@ TEST_F(GameTest, CharacterSizes)
         g.step();
         g.runFrames(1);
         g.tap(SDLK_RETURN);
-        for (int i = 0; i < c.downs; ++i) g.tap(SDLK_DOWN);
+        for (int i = 0; i < c.downs; ++i)
+            g.tap(SDLK_DOWN);
         pushKey(SDLK_RETURN, true);
         ASSERT_TRUE(g.runUntilStateChanges(10)); // no frame of the game has run yet
         auto* main = g.stateAs<StateMain>();
@@ -265,7 +269,7 @@ TEST_F(GameTest, ACrowdedNormalGameThatEndsKeepsItsLastFieldOnScreen)
     Playfield& field = main->playfield;
     crowd(field);
     field.creatures.emplace_back(280, 60); // still crowded once the victim is gone
-    lineUpAFatalBite(field, 100); // away from the crowd
+    lineUpAFatalBite(field, 100);          // away from the crowd
     field.score.points = 40;
     const std::size_t count = field.creatures.size();
     game.runFrames(1);

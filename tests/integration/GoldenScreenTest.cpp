@@ -28,7 +28,8 @@
 using testsupport::GameHarness;
 using testsupport::pushKey;
 
-namespace {
+namespace
+{
 
 // Where text lands: the test binary is linked with --wrap for these three SDL calls, so every
 // blit of a surface rendered by SDL_ttf is seen with its destination rectangle.
@@ -53,7 +54,8 @@ void __real_SDL_FreeSurface(SDL_Surface* surface);
 SDL_Surface* __wrap_TTF_RenderText_Solid(TTF_Font* font, const char* text, SDL_Color fg)
 {
     SDL_Surface* rendered = __real_TTF_RenderText_Solid(font, text, fg);
-    if (rendered) textSurfaces().insert(rendered);
+    if (rendered)
+        textSurfaces().insert(rendered);
     return rendered;
 }
 
@@ -61,7 +63,8 @@ int __wrap_SDL_UpperBlit(SDL_Surface* src, SDL_Rect* srcrect, SDL_Surface* dst, 
 {
     const int result = __real_SDL_UpperBlit(src, srcrect, dst, dstrect);
     // The blit leaves the clipped rectangle it drew into in dstrect.
-    if (result == 0 && dstrect && textSurfaces().count(src)) textBlits().emplace_back(dst, *dstrect);
+    if (result == 0 && dstrect && textSurfaces().count(src))
+        textBlits().emplace_back(dst, *dstrect);
     return result;
 }
 
@@ -72,7 +75,8 @@ void __wrap_SDL_FreeSurface(SDL_Surface* surface)
 }
 }
 
-namespace {
+namespace
+{
 
 // Differing pixels a screen may have inside its text under another FreeType version. Debian 13's
 // FreeType 2.13.3 differs from 2.12.1 in 24 to 30 pixels a screen; the bound is about one pixel
@@ -89,7 +93,8 @@ std::string freetypeVersion()
     auto version = reinterpret_cast<Version>(dlsym(RTLD_DEFAULT, "FT_Library_Version"));
     auto done = reinterpret_cast<Done>(dlsym(RTLD_DEFAULT, "FT_Done_FreeType"));
     void* library = nullptr;
-    if (!init || !version || !done || init(&library) != 0) return "unknown";
+    if (!init || !version || !done || init(&library) != 0)
+        return "unknown";
     int major = 0, minor = 0, patch = 0;
     version(library, &major, &minor, &patch);
     done(library);
@@ -113,10 +118,12 @@ Screen copyScreen(SDL_Surface* screen)
 {
     Screen shot;
     for (const auto& [target, area] : textBlits()) {
-        if (target == screen) shot.text.push_back(area);
+        if (target == screen)
+            shot.text.push_back(area);
     }
     textBlits().clear();
-    SDL_Surface* copy = SDL_CreateRGBSurface(SDL_SWSURFACE, screen->w, screen->h, 24, 0x0000FF, 0x00FF00, 0xFF0000, 0);
+    SDL_Surface* copy =
+        SDL_CreateRGBSurface(SDL_SWSURFACE, screen->w, screen->h, 24, 0x0000FF, 0x00FF00, 0xFF0000, 0);
     SDL_BlitSurface(screen, nullptr, copy, nullptr);
     shot.picture = Shot(copy);
     return shot;
@@ -131,11 +138,15 @@ bool inside(const std::vector<SDL_Rect>& areas, int x, int y)
 
 // The number of pixels that differ between two pictures of the same size (every pixel when
 // the sizes differ); those outside the given areas are also counted in *outside.
-int differingPixels(SDL_Surface* a, SDL_Surface* b, const std::vector<SDL_Rect>& areas = {}, int* outside = nullptr)
+int differingPixels(SDL_Surface* a, SDL_Surface* b, const std::vector<SDL_Rect>& areas = {},
+                    int* outside = nullptr)
 {
-    if (outside) *outside = a->w * a->h;
-    if (a->w != b->w || a->h != b->h) return a->w * a->h;
-    if (outside) *outside = 0;
+    if (outside)
+        *outside = a->w * a->h;
+    if (a->w != b->w || a->h != b->h)
+        return a->w * a->h;
+    if (outside)
+        *outside = 0;
     Shot ca(SDL_CreateRGBSurface(SDL_SWSURFACE, a->w, a->h, 24, 0x0000FF, 0x00FF00, 0xFF0000, 0));
     Shot cb(SDL_CreateRGBSurface(SDL_SWSURFACE, b->w, b->h, 24, 0x0000FF, 0x00FF00, 0xFF0000, 0));
     SDL_BlitSurface(a, nullptr, ca.get(), nullptr);
@@ -147,7 +158,8 @@ int differingPixels(SDL_Surface* a, SDL_Surface* b, const std::vector<SDL_Rect>&
         for (int x = 0; x < a->w * 3; x += 3) {
             if (ra[x] != rb[x] || ra[x + 1] != rb[x + 1] || ra[x + 2] != rb[x + 2]) {
                 ++differ;
-                if (outside && !inside(areas, x / 3, y)) ++*outside;
+                if (outside && !inside(areas, x / 3, y))
+                    ++*outside;
             }
         }
     }
@@ -177,7 +189,8 @@ std::map<std::string, Screen> playScript()
     const SDLKey route[] = {SDLK_DOWN, SDLK_LEFT, SDLK_UP, SDLK_RIGHT};
     for (int frame = 0; frame < 300; ++frame) {
         if (frame % 40 == 0) {
-            if (frame > 0) pushKey(route[(frame / 40 - 1) % 4], false);
+            if (frame > 0)
+                pushKey(route[(frame / 40 - 1) % 4], false);
             pushKey(route[(frame / 40) % 4], true);
         }
         game.runFrames(1);
@@ -222,7 +235,8 @@ TEST(GoldenScreens, MatchTheStoredPictures)
     std::string stored = "unknown";
     std::ifstream(goldenPath("freetype", ".txt")) >> stored;
     const bool sameFreetype = stored == here;
-    const std::string versions = "FreeType " + here + " here, the pictures were stored with FreeType " + stored;
+    const std::string versions =
+        "FreeType " + here + " here, the pictures were stored with FreeType " + stored;
 
     std::ostringstream tolerated;
     for (auto& [name, shot] : shots) {
@@ -238,8 +252,10 @@ TEST(GoldenScreens, MatchTheStoredPictures)
         EXPECT_TRUE(outside == 0 && differ <= TEXT_PIXELS_ALLOWED)
             << name << " differs from " << goldenPath(name) << " in " << differ << " pixels, " << outside
             << " of them outside the text (allowed: up to " << TEXT_PIXELS_ALLOWED
-            << " inside the text, as other FreeType versions draw some glyph pixels otherwise; " << versions << ")";
-        if (differ > 0) tolerated << " " << name << ": " << differ << " pixels;";
+            << " inside the text, as other FreeType versions draw some glyph pixels otherwise; " << versions
+            << ")";
+        if (differ > 0)
+            tolerated << " " << name << ": " << differ << " pixels;";
     }
     if (!HasFailure() && !tolerated.str().empty()) {
         GTEST_SKIP() << "not exact here, only text pixels differ:" << tolerated.str() << " " << versions;

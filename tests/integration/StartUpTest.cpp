@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 #include <string>
 
-namespace {
+namespace
+{
 
-class StartUpDriver : public testsupport::GameDriver {
-public:
+class StartUpDriver : public testsupport::GameDriver
+{
+  public:
     StartUpDriver() = default;
 
     // init() with what it printed on standard output and standard error.

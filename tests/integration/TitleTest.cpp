@@ -11,12 +11,14 @@ using namespace testsupport::keys;
 using testsupport::GameHarness;
 using testsupport::pushKey;
 
-namespace {
+namespace
+{
 
 // Keys of the game's buttons on a desktop keyboard.
 
-class TitleTest : public ::testing::Test {
-protected:
+class TitleTest : public ::testing::Test
+{
+  protected:
     GameHarness game;
 
     // The first call of the frame function replaces the plain state by the title.
@@ -167,7 +169,8 @@ TEST_F(TitleTest, MenuChoicesLeadToTheirStates)
         auto* title = g.stateAs<StateTitle>();
         ASSERT_NE(nullptr, title);
         g.runFrames(1);
-        for (int i = 0; i < c.downs; ++i) g.tap(kDown);
+        for (int i = 0; i < c.downs; ++i)
+            g.tap(kDown);
         g.tap(kConfirm);
         EXPECT_EQ(c.next, title->next) << c.downs;
         EXPECT_EQ(c.quits, title->quit) << c.downs;
@@ -196,8 +199,9 @@ TEST_F(TitleTest, EveryVisitShowsTheSplashAgain)
 }
 
 // The harness's clock, with things that happen at given times while the game waits on it.
-class ScriptedClock final : public Clock {
-public:
+class ScriptedClock final : public Clock
+{
+  public:
     explicit ScriptedClock(ManualClock& clock) : base(clock) {}
     std::uint32_t ticks() override { return base.ticks(); }
     long seconds() override { return base.seconds(); }

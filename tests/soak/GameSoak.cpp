@@ -34,10 +34,12 @@ int main(int argc, char** argv)
             return 1;
         }
         std::size_t segments = 0;
-        for (const Creature& c : demo->playfield.creatures) segments += c.segments.size();
-        std::printf("frame %ld: %zu creatures, %zu segments, plague limit %u, mutation limit %u, %ld KB resident\n",
-                    done + n, demo->playfield.creatures.size(), segments, demo->playfield.plagueLimit,
-                    demo->playfield.mutationLimit, soak::residentKb());
+        for (const Creature& c : demo->playfield.creatures)
+            segments += c.segments.size();
+        std::printf(
+            "frame %ld: %zu creatures, %zu segments, plague limit %u, mutation limit %u, %ld KB resident\n",
+            done + n, demo->playfield.creatures.size(), segments, demo->playfield.plagueLimit,
+            demo->playfield.mutationLimit, soak::residentKb());
         std::fflush(stdout);
     }
     return 0;

@@ -76,8 +76,7 @@ int outside(const Point& p, int v, int margin)
     return by;
 }
 
-void check(const Playfield& field, long frame, const char* stage,
-           bool headsMoved, Bounds& bounds)
+void check(const Playfield& field, long frame, const char* stage, bool headsMoved, Bounds& bounds)
 {
     if (field.creatures.empty()) {
         fail(frame, stage, "no creature left");

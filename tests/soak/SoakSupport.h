@@ -13,20 +13,22 @@
 #include <string>
 #include <unistd.h>
 
-namespace soak {
+namespace soak
+{
 
 using testsupport::pushKey;
 
 // The real game on SDL's dummy drivers and a manual clock whose seconds follow the frames.
-class Driver : public testsupport::GameDriver {
-public:
+class Driver : public testsupport::GameDriver
+{
+  public:
     Driver()
     {
         game->init();
         std::printf("\n");
     }
 
-protected:
+  protected:
     void afterStep() override { clock.setSeconds(kStartSecond + static_cast<long>(game->framesRun / 30)); }
 };
 

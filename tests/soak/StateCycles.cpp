@@ -18,8 +18,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "cycle %ld: not on the title\n", i);
             return 1;
         }
-        driver.runFrames(1); // the splash
-        driver.tap(SDLK_RETURN); // "Start"
+        driver.runFrames(1);              // the splash
+        driver.tap(SDLK_RETURN);          // "Start"
         soak::pushKey(SDLK_RETURN, true); // "Strength"
         if (!driver.runUntilStateChanges(10) || !dynamic_cast<StateMain*>(driver.game->state.get())) {
             std::fprintf(stderr, "cycle %ld: the game did not start\n", i);
@@ -35,9 +35,11 @@ int main(int argc, char** argv)
             return 1;
         }
         soak::pushKey(SDLK_RETURN, false);
-        if (i == 9) firstKb = soak::residentKb();
+        if (i == 9)
+            firstKb = soak::residentKb();
         if ((i + 1) % 100 == 0) {
-            std::printf("%ld cycles: %ld KB resident (after 10: %ld KB)\n", i + 1, soak::residentKb(), firstKb);
+            std::printf("%ld cycles: %ld KB resident (after 10: %ld KB)\n", i + 1, soak::residentKb(),
+                        firstKb);
             std::fflush(stdout);
         }
     }

@@ -11,10 +11,12 @@
 #include <cstdlib>
 #include <memory>
 
-namespace testsupport {
+namespace testsupport
+{
 
-class GameDriver {
-public:
+class GameDriver
+{
+  public:
     GameDriver(const GameDriver&) = delete;
     GameDriver& operator=(const GameDriver&) = delete;
     virtual ~GameDriver() { game.reset(); }
@@ -22,7 +24,8 @@ public:
     // One call of the engine's frame function; false once the game has ended.
     bool step()
     {
-        if (ended) return false;
+        if (ended)
+            return false;
         if (!game->runFrame()) {
             ended = true;
             return false;
@@ -36,7 +39,8 @@ public:
     {
         const std::uint64_t target = game->framesRun + static_cast<std::uint64_t>(n);
         while (game->framesRun < target) {
-            if (!step()) return false;
+            if (!step())
+                return false;
         }
         return true;
     }
@@ -49,7 +53,8 @@ public:
         const std::uint64_t before = game->stateChanges;
         const std::uint64_t limit = game->framesRun + static_cast<std::uint64_t>(maxFrames);
         while (game->stateChanges == before && game->framesRun < limit) {
-            if (!step()) return false;
+            if (!step())
+                return false;
         }
         return game->stateChanges != before;
     }
@@ -84,7 +89,7 @@ public:
     std::unique_ptr<SnakeGame> game;
     bool ended = false;
 
-protected:
+  protected:
     GameDriver()
     {
         setenv("SDL_VIDEODRIVER", "dummy", 1);

@@ -13,11 +13,13 @@
 #include <string>
 #include <unistd.h>
 
-namespace testsupport {
+namespace testsupport
+{
 
 // The game for a test: its start-up message is kept out of the test's output.
-class GameHarness : public GameDriver {
-public:
+class GameHarness : public GameDriver
+{
+  public:
     GameHarness()
     {
         ::testing::internal::CaptureStdout(); // "MMU hack failed"

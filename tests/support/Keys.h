@@ -9,8 +9,8 @@ constexpr SDLKey kUp = SDLK_UP;
 constexpr SDLKey kDown = SDLK_DOWN;
 constexpr SDLKey kLeft = SDLK_LEFT;
 constexpr SDLKey kRight = SDLK_RIGHT;
-constexpr SDLKey kConfirm = SDLK_RETURN;  // B
-constexpr SDLKey kBack = SDLK_BACKSPACE;  // X
-constexpr SDLKey kStart = SDLK_ESCAPE;    // Start
+constexpr SDLKey kConfirm = SDLK_RETURN; // B
+constexpr SDLKey kBack = SDLK_BACKSPACE; // X
+constexpr SDLKey kStart = SDLK_ESCAPE;   // Start
 
 } // namespace testsupport::keys

@@ -6,11 +6,13 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
-namespace testsupport {
+namespace testsupport
+{
 
 // Starts SDL video (and joystick and timer) on the dummy drivers for one test.
-class SdlVideo {
-public:
+class SdlVideo
+{
+  public:
     SdlVideo()
     {
         setenv("SDL_VIDEODRIVER", "dummy", 1);

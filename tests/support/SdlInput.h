@@ -6,7 +6,8 @@
 #include <stdlib.h>
 #include <string>
 
-namespace testsupport {
+namespace testsupport
+{
 
 inline void pushJoyButton(int button, bool down)
 {
@@ -48,8 +49,9 @@ inline void pushQuit()
 }
 
 // A fresh working directory like the one the launcher makes: assets linked, scores.txt copied.
-class WorkingDirectory {
-public:
+class WorkingDirectory
+{
+  public:
     WorkingDirectory()
     {
         namespace fs = std::filesystem;

@@ -4,7 +4,8 @@
 #include <ctime>
 #include <thread>
 
-namespace {
+namespace
+{
 Clock* installed = nullptr;
 
 std::int64_t steadyMs()

@@ -5,7 +5,8 @@
 
 #include <cstdint>
 
-namespace {
+namespace
+{
 constexpr double kTwoToMinus31 = 4.656612873077393e-10;
 }
 

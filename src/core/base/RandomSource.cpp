@@ -1,6 +1,7 @@
 #include "core/base/RandomSource.h"
 
-namespace {
+namespace
+{
 // Seeded states remembered: the clock's second and the seed bytes of scrambled lines come back
 // again and again, and spreading a seed costs hundreds of steps.
 constexpr int kCached = 8;

@@ -10,8 +10,9 @@
 // everywhere. Written out here because the game reseeds very often (every new segment, every
 // scrambled line): seeding remembers the state each recent seed produces, and a draw is a few
 // instructions that inline into pixel loops.
-class RandomSource {
-public:
+class RandomSource
+{
+  public:
     static constexpr int kMax = 2147483647; // the largest value next() returns
 
     // Restarts the sequence from a seed, as srand(seed) does.
@@ -30,7 +31,7 @@ public:
     // The next n numbers, in order, as n calls of next() would give them (much faster).
     static void fill(int* out, std::size_t n);
 
-private:
+  private:
     static constexpr int kWords = 31;
     static constexpr int kSeparation = 3;
 

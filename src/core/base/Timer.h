@@ -18,13 +18,14 @@ enum TimerUnit {
 
 // Counts fixed intervals on the millisecond clock. tick() decreases count by one each time more
 // than one interval has passed since the last counted tick; the owner reads and resets count.
-class Timer {
-public:
+class Timer
+{
+  public:
     int unit;
     int count;
-    int reload;              // kept for the owner; the timer never uses it
-    std::uint32_t lastTick;  // clock reading when the last interval was counted
-    float interval;          // milliseconds, set from unit by applyUnit()
+    int reload;             // kept for the owner; the timer never uses it
+    std::uint32_t lastTick; // clock reading when the last interval was counted
+    float interval;         // milliseconds, set from unit by applyUnit()
 
     Timer();
     void applyUnit();

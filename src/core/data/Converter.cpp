@@ -3,7 +3,8 @@
 #include <cstdint>
 #include <sstream>
 
-namespace {
+namespace
+{
 template <typename T> std::string write(T value)
 {
     std::ostringstream out;
@@ -24,20 +25,47 @@ template <typename T> T read(const std::string& text)
 }
 } // namespace
 
-std::string Converter::toString(int value) const { return write(value); }
+std::string Converter::toString(int value) const
+{
+    return write(value);
+}
 // "long" is the 32-bit long of the handheld: values beyond 32 bits do not occur.
-std::string Converter::toString(long value) const { return write(value); }
-std::string Converter::toString(short value) const { return write(value); }
-std::string Converter::toString(float value) const { return write(static_cast<double>(value)); }
-std::string Converter::toString(double value) const { return write(value); }
+std::string Converter::toString(long value) const
+{
+    return write(value);
+}
+std::string Converter::toString(short value) const
+{
+    return write(value);
+}
+std::string Converter::toString(float value) const
+{
+    return write(static_cast<double>(value));
+}
+std::string Converter::toString(double value) const
+{
+    return write(value);
+}
 
-int Converter::toInt(const std::string& text) const { return read<int>(text); }
-short Converter::toShort(const std::string& text) const { return read<short>(text); }
+int Converter::toInt(const std::string& text) const
+{
+    return read<int>(text);
+}
+short Converter::toShort(const std::string& text) const
+{
+    return read<short>(text);
+}
 long Converter::toLong(const std::string& text) const
 {
     // Read as a 32-bit number, as on the handheld, so the same text gives the same value on
     // every machine.
     return static_cast<long>(read<std::int32_t>(text));
 }
-float Converter::toFloat(const std::string& text) const { return read<float>(text); }
-double Converter::toDouble(const std::string& text) const { return read<double>(text); }
+float Converter::toFloat(const std::string& text) const
+{
+    return read<float>(text);
+}
+double Converter::toDouble(const std::string& text) const
+{
+    return read<double>(text);
+}

@@ -4,8 +4,9 @@
 // Number <-> text conversions with the standard string-stream rules: plain decimals, floats in
 // general notation with 6 significant digits, and text read as far as it forms a number
 // (0 when it does not start with one or does not fit).
-class Converter {
-public:
+class Converter
+{
+  public:
     std::string toString(int value) const;
     std::string toString(long value) const;
     std::string toString(short value) const;

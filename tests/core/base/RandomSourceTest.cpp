@@ -3,14 +3,16 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 // The game's generator must give exactly the C library's numbers: scrambled files written by
 // one build are read by another, and a fixed clock must replay the same game everywhere.
 TEST(RandomSource, SameNumbersAsTheCLibraryForEverySeed)
 {
     std::vector<unsigned> seeds;
-    for (unsigned s = 0; s < 600; ++s) seeds.push_back(s);
+    for (unsigned s = 0; s < 600; ++s)
+        seeds.push_back(s);
     for (unsigned s : {1000000u, 1700000000u, 2147483647u, 2147483648u, 4294967295u, 127773u, 16807u}) {
         seeds.push_back(s);
     }
@@ -48,7 +50,8 @@ TEST(RandomSource, LongRunsStayInStep)
 
 } // namespace
 
-namespace {
+namespace
+{
 
 TEST(RandomSource, FillGivesTheSameNumbersAsRepeatedDraws)
 {

@@ -1,11 +1,13 @@
-#include "core/base/Clock.h"
 #include "core/base/Random.h"
+
+#include "core/base/Clock.h"
 
 #include <gtest/gtest.h>
 #include <set>
 #include <vector>
 
-namespace {
+namespace
+{
 
 TEST(Random, SinglePointRangeAlwaysGivesThatValue)
 {
@@ -65,17 +67,20 @@ TEST(Random, ConstructionReseedsFromTheClockSecond)
 
     Random a(0, 1000000);
     std::vector<int> first;
-    for (int i = 0; i < 5; ++i) first.push_back(a.nextInt());
+    for (int i = 0; i < 5; ++i)
+        first.push_back(a.nextInt());
 
     Random b(0, 1000000); // same second: same sequence
     std::vector<int> second;
-    for (int i = 0; i < 5; ++i) second.push_back(b.nextInt());
+    for (int i = 0; i < 5; ++i)
+        second.push_back(b.nextInt());
     EXPECT_EQ(first, second);
 
     clock.setSeconds(4243);
     Random c(0, 1000000);
     std::vector<int> third;
-    for (int i = 0; i < 5; ++i) third.push_back(c.nextInt());
+    for (int i = 0; i < 5; ++i)
+        third.push_back(c.nextInt());
     EXPECT_NE(first, third);
 }
 

@@ -1,12 +1,15 @@
-#include "core/base/Clock.h"
 #include "core/base/Timer.h"
+
+#include "core/base/Clock.h"
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
-class TimerTest : public ::testing::Test {
-protected:
+class TimerTest : public ::testing::Test
+{
+  protected:
     ManualClock clock{1000};
     ClockScope scope{clock};
 };
@@ -27,10 +30,11 @@ TEST_F(TimerTest, IntervalTable)
         int unit;
         float interval;
     };
-    for (const Case c : {Case{FPS15, 1000.0f / 15.0f}, Case{FPS30, 33.333332f}, Case{FPS50, 20.0f},
-                         Case{FPS60, 16.666666f}, Case{FREE, 0.0f}, Case{FREE2, 0.0f}, Case{MILLISECOND, 1.0f},
-                         Case{CENTISECOND, 10.0f}, Case{DECISECOND, 100.0f}, Case{SECOND, 1000.0f},
-                         Case{MINUTE, 60000.0f}, Case{HOUR, 3600000.0f}, Case{12, 0.0f}, Case{-1, 0.0f}}) {
+    for (const Case c :
+         {Case{FPS15, 1000.0f / 15.0f}, Case{FPS30, 33.333332f}, Case{FPS50, 20.0f}, Case{FPS60, 16.666666f},
+          Case{FREE, 0.0f}, Case{FREE2, 0.0f}, Case{MILLISECOND, 1.0f}, Case{CENTISECOND, 10.0f},
+          Case{DECISECOND, 100.0f}, Case{SECOND, 1000.0f}, Case{MINUTE, 60000.0f}, Case{HOUR, 3600000.0f},
+          Case{12, 0.0f}, Case{-1, 0.0f}}) {
         Timer t;
         t.unit = c.unit;
         t.applyUnit();

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 TEST(Converter, IntegersToText)
 {
@@ -21,8 +22,9 @@ TEST(Converter, FloatsToTextInGeneralNotation)
         double value;
         const char* text;
     };
-    for (const Case k : {Case{2.5, "2.5"}, Case{1000000, "1e+06"}, Case{0.1, "0.1"}, Case{1234567, "1.23457e+06"},
-                         Case{0.00001, "1e-05"}, Case{0.5, "0.5"}, Case{100, "100"}}) {
+    for (const Case k :
+         {Case{2.5, "2.5"}, Case{1000000, "1e+06"}, Case{0.1, "0.1"}, Case{1234567, "1.23457e+06"},
+          Case{0.00001, "1e-05"}, Case{0.5, "0.5"}, Case{100, "100"}}) {
         EXPECT_EQ(k.text, c.toString(static_cast<float>(k.value))) << k.value;
         EXPECT_EQ(k.text, c.toString(k.value)) << k.value;
     }
@@ -36,8 +38,8 @@ TEST(Converter, TextToInt)
         int value;
     };
     for (const Case k : {Case{" 17", 17}, Case{"17abc", 17}, Case{"abc", 0}, Case{"", 0}, Case{"-3", -3},
-                         Case{"99999999999", 0}, Case{"-99999999999", 0}, Case{"+8", 8}, Case{"2147483647", 2147483647},
-                         Case{"\t\n 5", 5}}) {
+                         Case{"99999999999", 0}, Case{"-99999999999", 0}, Case{"+8", 8},
+                         Case{"2147483647", 2147483647}, Case{"\t\n 5", 5}}) {
         EXPECT_EQ(k.value, c.toInt(k.text)) << '"' << k.text << '"';
     }
 }

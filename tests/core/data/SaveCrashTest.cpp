@@ -3,8 +3,8 @@
 //
 // HELIXIR_SAVE_CRASH_ROUNDS sets the number of random kills (default 50), e.g.
 //   HELIXIR_SAVE_CRASH_ROUNDS=1000 ./core_tests --gtest_filter='SaveCrash.*'
-#include "support/TempDir.h"
 #include "core/data/ScoreFile.h"
+#include "support/TempDir.h"
 
 #include <chrono>
 #include <csignal>

@@ -1,8 +1,8 @@
 #include "core/data/TextScrambler.h"
 
-#include "support/TempDir.h"
 #include "core/base/Clock.h"
 #include "core/data/TextLines.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <set>

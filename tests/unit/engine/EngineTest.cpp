@@ -1,7 +1,8 @@
+#include "engine/Engine.h"
+
 #include "app/SnakeGame.h"
 #include "app/StateFactory.h"
 #include "core/base/Clock.h"
-#include "engine/Engine.h"
 #include "screens/StateCredits.h"
 #include "screens/StateGameover.h"
 #include "screens/StateMain.h"
@@ -13,7 +14,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // What the recording states saw, in order.
 struct Journal {
@@ -22,14 +24,16 @@ struct Journal {
     std::vector<std::vector<int>> paramsAtEnter;
 };
 
-class RecordingState : public BaseState {
-public:
+class RecordingState : public BaseState
+{
+  public:
     RecordingState(Journal& j, std::string n) : journal(j), name(std::move(n)) {}
     void enter() override
     {
         journal.events.push_back(name + ".enter");
         std::vector<int> seen;
-        for (const StateParam& p : params) seen.push_back(p.intValue);
+        for (const StateParam& p : params)
+            seen.push_back(p.intValue);
         journal.paramsAtEnter.push_back(seen);
         if (changeInEnter) {
             next = STATE_TITLE;
@@ -55,8 +59,9 @@ public:
     bool changeInEnter = false;
 };
 
-class TestEngine : public Engine {
-public:
+class TestEngine : public Engine
+{
+  public:
     explicit TestEngine(Journal& j) : journal(j) {}
     void switchState() override
     {
@@ -70,8 +75,9 @@ public:
     bool changeInNextEnter = false;
 };
 
-class EngineTest : public ::testing::Test {
-protected:
+class EngineTest : public ::testing::Test
+{
+  protected:
     testsupport::SdlVideo sdl;
     ManualClock clock{10000};
     ClockScope scope{clock};
@@ -116,7 +122,8 @@ TEST_F(EngineTest, FrameRunsOnlyAfterMoreThanOneIntervalInOrder)
     EXPECT_EQ(1u, clock.delayed);
 
     // Runs the loop until the first frame.
-    while (journal.events.empty()) ASSERT_TRUE(engine->runFrame());
+    while (journal.events.empty())
+        ASSERT_TRUE(engine->runFrame());
     EXPECT_EQ((std::vector<std::string>{"s0.update", "s0.input", "s0.draw"}), journal.events);
     EXPECT_EQ(1, engine->frameTimer.count);
 }
@@ -124,7 +131,8 @@ TEST_F(EngineTest, FrameRunsOnlyAfterMoreThanOneIntervalInOrder)
 TEST_F(EngineTest, ConsecutiveFramesStartAtLeast34MsApart)
 {
     auto engine = makeEngine();
-    while (journal.frameStarts.size() < 50) ASSERT_TRUE(engine->runFrame());
+    while (journal.frameStarts.size() < 50)
+        ASSERT_TRUE(engine->runFrame());
     for (size_t i = 1; i < journal.frameStarts.size(); ++i) {
         EXPECT_GE(journal.frameStarts[i] - journal.frameStarts[i - 1], 34u) << "frame " << i;
     }
@@ -272,7 +280,8 @@ TEST(ParseArgumentsTest, OptionsAndMessages)
     for (const Case& c : cases) {
         Engine engine;
         std::vector<char*> argv{const_cast<char*>("helixir")};
-        for (const std::string& a : c.args) argv.push_back(const_cast<char*>(a.c_str()));
+        for (const std::string& a : c.args)
+            argv.push_back(const_cast<char*>(a.c_str()));
         ::testing::internal::CaptureStdout();
         engine.parseArguments(static_cast<int>(argv.size()), argv.data());
         EXPECT_EQ(c.printed, ::testing::internal::GetCapturedStdout());

@@ -1,13 +1,13 @@
-#include "core/base/Point.h"
 #include "graphics/Image.h"
 
+#include "core/base/Point.h"
 #include "support/SdlEnvironment.h"
 #include "unit/graphics/MediaFixtures.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <string>
-#include <functional>
 #include <utility>
 #include <vector>
 
@@ -291,7 +291,7 @@ class ImageLikeSdlTest : public ImageTest
 TEST_F(ImageLikeSdlTest, PictureWithoutTransparentPixelsDrawsLikeSdlEverywhere)
 {
     const std::string file = writePicture("opaque.bmp", 40, 30);
-    const std::vector<Point> at = {Point(10, 10), Point(-5, -7), Point(300, 225), Point(-50, 0),
+    const std::vector<Point> at = {Point(10, 10),   Point(-5, -7),   Point(300, 225), Point(-50, 0),
                                    Point(319, 239), Point(140, -29), Point(0, 0)};
     SurfaceGuard expected(sdlBlits(file, at));
     Image image;

@@ -2,8 +2,8 @@
 // error, and none of them ever blocks on something that is not a file.
 #include "audio/Music.h"
 #include "audio/Sound.h"
-#include "text/Font.h"
 #include "graphics/Image.h"
+#include "text/Font.h"
 #include "unit/audio/AudioFixtures.h"
 #include "unit/graphics/MediaFixtures.h"
 

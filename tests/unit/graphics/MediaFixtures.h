@@ -1,6 +1,6 @@
 #pragma once
-// Small fixtures made by the tests themselves (with support/TempDir.h for a folder): pictures written as BMP files,
-// surfaces in chosen pixel formats, and the TrueType font from Debian's fonts-dejavu-core.
+// Small fixtures made by the tests themselves (with support/TempDir.h for a folder): pictures written as BMP
+// files, surfaces in chosen pixel formats, and the TrueType font from Debian's fonts-dejavu-core.
 #include "graphics/Colour.h"
 #include "support/TempDir.h"
 

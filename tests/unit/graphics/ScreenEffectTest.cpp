@@ -1,6 +1,6 @@
-#include "core/base/RandomSource.h"
 #include "graphics/ScreenEffect.h"
 
+#include "core/base/RandomSource.h"
 #include "graphics/Image.h"
 #include "support/SdlEnvironment.h"
 #include "unit/graphics/MediaFixtures.h"

@@ -1,5 +1,6 @@
-#include "input/ButtonMap.h"
 #include "input/Controls.h"
+
+#include "input/ButtonMap.h"
 #include "support/SdlEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -9,17 +10,20 @@ using testsupport::pushAxis;
 using testsupport::pushJoyButton;
 using testsupport::pushKey;
 
-namespace {
+namespace
+{
 
-class ControlsTest : public ::testing::Test {
-protected:
+class ControlsTest : public ::testing::Test
+{
+  protected:
     testsupport::SdlVideo sdl;
     Controls controls;
 
     int heldCount() const
     {
         int n = 0;
-        for (int f = 0; f < Controls::FLAG_COUNT; ++f) n += controls.flag(static_cast<Controls::Flag>(f));
+        for (int f = 0; f < Controls::FLAG_COUNT; ++f)
+            n += controls.flag(static_cast<Controls::Flag>(f));
         return n;
     }
 };
@@ -31,12 +35,14 @@ TEST(ButtonMapTest, HandheldButtonTable)
         Controls::Flag flag;
     };
     const Case cases[] = {
-        {8, Controls::START}, {9, Controls::SELECT}, {0, Controls::UP}, {4, Controls::DOWN},
-        {2, Controls::LEFT}, {6, Controls::RIGHT}, {1, Controls::UP_LEFT}, {7, Controls::UP_RIGHT},
-        {3, Controls::DOWN_LEFT}, {5, Controls::DOWN_RIGHT}, {12, Controls::A}, {13, Controls::B},
-        {15, Controls::X}, {14, Controls::Y}, {10, Controls::L}, {11, Controls::R},
-        {16, Controls::VOLUME_UP}, {17, Controls::VOLUME_DOWN}, {18, Controls::CLICK},
-        {19, Controls::NO_FLAG}, {255, Controls::NO_FLAG}, {-1, Controls::NO_FLAG},
+        {8, Controls::START},      {9, Controls::SELECT},     {0, Controls::UP},
+        {4, Controls::DOWN},       {2, Controls::LEFT},       {6, Controls::RIGHT},
+        {1, Controls::UP_LEFT},    {7, Controls::UP_RIGHT},   {3, Controls::DOWN_LEFT},
+        {5, Controls::DOWN_RIGHT}, {12, Controls::A},         {13, Controls::B},
+        {15, Controls::X},         {14, Controls::Y},         {10, Controls::L},
+        {11, Controls::R},         {16, Controls::VOLUME_UP}, {17, Controls::VOLUME_DOWN},
+        {18, Controls::CLICK},     {19, Controls::NO_FLAG},   {255, Controls::NO_FLAG},
+        {-1, Controls::NO_FLAG},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.flag, ButtonMap::handheldButton(c.button)) << "button " << c.button;
@@ -96,13 +102,13 @@ TEST_F(ControlsTest, DesktopTapsBetweenFramesAreHeldForOneFrame)
         const char* held;
     };
     const Case cases[] = {
-        {"du||", "10"},         // a tap registers once
-        {"du||du||", "1010"},   // ... every time
-        {"d|||u||", "11100"},   // a hold stays held, and its release counts at once
-        {"dud||u|", "110"},     // press, release, press within a frame: held on
-        {"d|udu||", "110"},     // released and tapped again after a hold
-        {"dudu||", "10"},       // two taps in one frame count as one
-        {"u||", "00"},          // a release alone changes nothing
+        {"du||", "10"},       // a tap registers once
+        {"du||du||", "1010"}, // ... every time
+        {"d|||u||", "11100"}, // a hold stays held, and its release counts at once
+        {"dud||u|", "110"},   // press, release, press within a frame: held on
+        {"d|udu||", "110"},   // released and tapped again after a hold
+        {"dudu||", "10"},     // two taps in one frame count as one
+        {"u||", "00"},        // a release alone changes nothing
     };
     enum Source { KEY, PAD_BUTTON, STICK };
     for (Source source : {KEY, PAD_BUTTON, STICK}) {
@@ -169,9 +175,10 @@ TEST_F(ControlsTest, UpWithoutDownAndUnknownButtonsChangeNothing)
 
 TEST_F(ControlsTest, EveryFlagHasAKey)
 {
-    const SDLKey keys[] = {SDLK_ESCAPE, SDLK_TAB, SDLK_UP, SDLK_DOWN, SDLK_LEFT, SDLK_RIGHT, SDLK_KP7,
-                           SDLK_KP9, SDLK_KP1, SDLK_KP3, SDLK_z, SDLK_RETURN, SDLK_BACKSPACE, SDLK_c,
-                           SDLK_q, SDLK_e, SDLK_PLUS, SDLK_MINUS, SDLK_KP5};
+    const SDLKey keys[] = {SDLK_ESCAPE, SDLK_TAB,    SDLK_UP,        SDLK_DOWN, SDLK_LEFT,
+                           SDLK_RIGHT,  SDLK_KP7,    SDLK_KP9,       SDLK_KP1,  SDLK_KP3,
+                           SDLK_z,      SDLK_RETURN, SDLK_BACKSPACE, SDLK_c,    SDLK_q,
+                           SDLK_e,      SDLK_PLUS,   SDLK_MINUS,     SDLK_KP5};
     static_assert(sizeof keys / sizeof keys[0] == Controls::FLAG_COUNT, "one key per flag");
     for (int f = 0; f < Controls::FLAG_COUNT; ++f) {
         EXPECT_EQ(f, ButtonMap::key(keys[f])) << "flag " << f;

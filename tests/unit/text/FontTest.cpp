@@ -334,9 +334,9 @@ TEST_F(FontKeptTextTest, ScoreLineWithChangingNumbersMatchesAFreshRenderEveryTim
         for (std::size_t i = 0; i < scores.size(); ++i) {
             const int creatures = 3 + static_cast<int>(i % 4);
             const int multiplier = 1 + static_cast<int>(i % 3);
-            const std::vector<std::string> pieces = {"Helixirs:", std::to_string(creatures), " Mult: ",
-                                                     std::to_string(multiplier), "X", " Score:",
-                                                     std::to_string(scores[i])};
+            const std::vector<std::string> pieces = {
+                "Helixirs:", std::to_string(creatures), " Mult: ", std::to_string(multiplier), "X",
+                " Score:",   std::to_string(scores[i])};
             SurfaceGuard expected(freshLine(pieces, Colour(ORANGE).toSDL(), 5, 5));
             drawScoreLine(creatures, multiplier, scores[i]);
             ASSERT_TRUE(samePixels(screen, expected.get())) << "pass " << pass << ", score " << scores[i];

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 constexpr int kFive[] = {80, 110, 140, 170, 200};
 constexpr int kThree[] = {95, 125, 155};
@@ -17,7 +18,7 @@ TEST(ArrowLinesTest, MovesWrapAndAnArrowOffTheLinesStays)
         {ArrowLines(kFive), 80, 200, 110, 0},
         {ArrowLines(kFive), 140, 110, 170, 2},
         {ArrowLines(kFive), 200, 170, 80, 4},
-        {ArrowLines(kFive), 50, 50, 50, -1},  // the selection's heading is no line
+        {ArrowLines(kFive), 50, 50, 50, -1}, // the selection's heading is no line
         {ArrowLines(kFive), 81, 81, 81, -1},
         {ArrowLines(kThree), 95, 155, 125, 0},
         {ArrowLines(kThree), 155, 125, 95, 2},
