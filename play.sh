@@ -9,4 +9,4 @@ if [ ! -f build/CMakeCache.txt ]; then
   cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHELIXIR_BUILD_TESTS=OFF -DHELIXIR_BUILD_BENCH=OFF >/dev/null
 fi
 cmake --build build --target helixir -j"$(nproc)" >/dev/null
-exec tools/launch.sh build/helixir data "$@"
+exec dist/launch.sh build/helixir data "$@"

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what the build and the tests need, then:
+# Installs what the build and the tests need, checks the sources' format, then:
 #   1. builds everything with warnings as errors in build-tests/ and runs the whole test suite
 #      (unit, integration, the real binary in a window under Xvfb, the assets, soaks);
 #   2. builds the tests with AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/,
@@ -16,6 +16,9 @@ helixir_ensure_packages "${HELIXIR_BUILD_PACKAGES[@]}" "${HELIXIR_TEST_PACKAGES[
 
 jobs=$(nproc)
 step() { printf '\n== %s\n' "$*"; }
+
+step "source format"
+tools/check-format.sh
 
 step "build and test (warnings are errors)"
 cmake -S . -B build-tests -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHELIXIR_WERROR=ON >/dev/null

@@ -13,7 +13,7 @@ HELIXIR_TEST_PACKAGES=(
   xvfb xdotool imagemagick x11-utils
   python3 python3-pil vorbis-tools
   fonts-dejavu-core fonts-dejavu-extra fonts-terminus
-  clang libclang-rt-dev valgrind
+  clang clang-format libclang-rt-dev valgrind
   g++-arm-linux-gnueabi qemu-user mmdebstrap
 )
 

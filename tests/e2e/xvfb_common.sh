@@ -6,7 +6,7 @@
 # the source tree, a scratch directory $work with the player's $home, cleaning up at exit, and
 # fail() counting failures.
 window_test_setup() {
-  launcher="$here/../../tools/launch.sh"
+  launcher="$here/../../dist/launch.sh"
   work=$(mktemp -d)
   home="$work/home"
   mkdir -p "$shots" "$home"
