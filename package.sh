@@ -3,12 +3,16 @@
 # the icon, the AppStream description and the manual page, installed under /usr (the command
 # in /usr/games).
 #   ./package.sh [--build-dir DIR] [--out DIR] [--check]
+#   ./package.sh --port [--build-dir DIR] [--out DIR]
 # Without --build-dir the game is built in build-package/ (with Debian's hardening flags, no
 # tests); --out says where the .deb goes (default: here). --check also validates the AppStream
 # file and runs lintian on the package, and fails on any error they report.
 # Install the result with:  sudo apt install ./helixir_<version>_<arch>.deb
+# With --port it makes helixir-port-aarch64.zip for 64-bit ARM handhelds instead
+# (tools/port/make-port.sh; there --build-dir names an arm64 build).
 set -euo pipefail
 cd "$(dirname "$0")"
+[ "${1:-}" = --port ] && exec tools/port/make-port.sh "${@:2}"
 root=$PWD
 build=""
 out=$root
