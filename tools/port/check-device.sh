@@ -7,7 +7,8 @@
 #   - every library of the game resolves from the root or from the port's libs.aarch64/ (printed);
 #   - the game keeps running for 20 seconds;
 #   - TERM to the game, as the firmware's exit hotkey sends it, ends the script with status 0;
-#   - conf/ holds the player's table afterwards.
+#   - conf/ holds the player's table afterwards;
+#   - TERM to the script itself ends the game and the script with status 0.
 # Usage: tools/port/check-device.sh ZIP
 set -euo pipefail
 zip_file=$(realpath "$1")
@@ -101,5 +102,33 @@ grep -q 'libSDL2-2.0.so.0' <<<"$loaded" || fail "SDL2 was not loaded from the ro
 
 [ -f "$game_dir/conf/helixir/scores.txt" ] || fail "no table in conf/helixir after the run"
 grep -q "Helixir ended with status 0" "$game_dir/log.txt" || fail "log.txt does not record the end"
-sed "s/^/  log.txt: /" "$game_dir/log.txt"
-echo "Bare-device check passed: status 0 after TERM, table in helixir/conf/helixir/scores.txt"
+sed 's/^/  log.txt: /' "$game_dir/log.txt"
+
+# A firmware may end the script rather than the game: the script passes TERM on to the game,
+# which ends as the player's quit does, and the script with it.
+echo "Starting again and sending TERM to the script"
+rm -f "$work"/ld.*
+started=$SECONDS
+(cd "$ports" && exec env -i PATH="$work/bin:/usr/bin:/bin" HOME="$work/home" \
+  SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy bash ./Helixir.sh) &
+script_pid=$!
+game_pid=""
+while [ -z "$game_pid" ] && [ $((SECONDS - started)) -lt 20 ]; do
+  sleep 1
+  game_pid=$(pgrep -P "$script_pid" -x qemu-aarch64 || true)
+done
+[ -n "$game_pid" ] || fail "no game process under the script"
+sleep 3
+kill -TERM "$script_pid"
+status=0
+for _ in $(seq 1 30); do
+  kill -0 "$game_pid" 2>/dev/null || break
+  sleep 1
+done
+kill -0 "$game_pid" 2>/dev/null && fail "the game did not end within 30 s of TERM to the script"
+wait "$script_pid" || status=$?
+script_pid=""
+[ "$status" = 0 ] || fail "the script ended with status $status after TERM to it"
+grep -q "Helixir ended with status 0" "$game_dir/log.txt" || fail "log.txt does not record the game's end"
+grep -q "Helixir ended with status 0" "$game_dir/log.txt" || fail "log.txt does not record the end"
+echo "Bare-device check passed: status 0 after TERM to the game and to the script, table in conf/"
