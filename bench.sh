@@ -160,7 +160,6 @@ arm_line "on the handhelds' ARM" "armel" "aarch64" "budget" "target" "share" "re
 while IFS='|' read -r kind _ name description; do
   case $kind in
     rules) name=rules-${name// /-} ;;
-    flip) name=flip-$name ;;
   esac
   arm_row "$description" "$(arm_figure "$name")" "$(arm_figure "$name" "$work/aarch64")"
 done < <(table_cases)
@@ -171,5 +170,5 @@ echo "ARM instructions per frame counted under qemu-arm by bench/arm/insn_count.
 echo "SDL_Flip left out, 320x240 window), our code built for the ARM920T; budget: the handheld's"
 echo "6.67 M cycles per frame; target: half of it per screen, aim 2.0 M. Memory: the game's own"
 echo "resident pages inside qemu, the largest of samples taken every 20 ms. aarch64: the same"
-echo "under qemu-aarch64, the port's ARMv8-A build; its flip row is SDL_Flip alone, at 1x (on a"
-echo "device the GPU scales the uploaded frame to the screen)."
+echo "under qemu-aarch64, the port's ARMv8-A build. The flip row is SDL_Flip alone at 1x,"
+echo "sdl12-compat's upload through SDL2 (a 64-bit handheld's GPU then scales it to the screen)."

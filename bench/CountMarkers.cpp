@@ -9,13 +9,3 @@ extern "C" __attribute__((noinline)) void helixirCountOff()
 {
     asm volatile("");
 }
-
-extern "C" __attribute__((noinline)) void helixirFlipOn()
-{
-    asm volatile("");
-}
-
-extern "C" __attribute__((noinline)) void helixirFlipOff()
-{
-    asm volatile("");
-}

@@ -5,7 +5,3 @@
 // reaches the symbol.
 extern "C" void helixirCountOn();
 extern "C" void helixirCountOff();
-
-// The same for SDL_Flip inside a measured frame: from helixirFlipOn to helixirFlipOff.
-extern "C" void helixirFlipOn();
-extern "C" void helixirFlipOff();

@@ -24,18 +24,16 @@ extern "C" __attribute__((noinline)) void helixirBenchFrame(BaseState* state, SD
 }
 
 // frame_bench is linked with --wrap=SDL_Flip, so the states' calls of SDL_Flip come here: the
-// ARM instruction count of a measured frame stops for the flip, as callgrind's figure subtracts
-// it, and the flip has markers of its own to be counted apart.
+// ARM instruction count stops for the flip inside a measured frame, as callgrind's figure
+// subtracts it.
 extern "C" int __real_SDL_Flip(SDL_Surface* screen);
 extern "C" int __wrap_SDL_Flip(SDL_Surface* screen)
 {
     if (inBenchFrame) {
         helixirCountOff();
-        helixirFlipOn();
     }
     const int result = __real_SDL_Flip(screen);
     if (inBenchFrame) {
-        helixirFlipOff();
         helixirCountOn();
     }
     return result;

@@ -23,7 +23,7 @@ HELIXIR_PACKAGE_CHECK_PACKAGES=(lintian appstream)
 HELIXIR_TEST_PACKAGES+=("${HELIXIR_PACKAGE_PACKAGES[@]}" "${HELIXIR_PACKAGE_CHECK_PACKAGES[@]}")
 
 # To make the port for 64-bit ARM handhelds (package.sh --port).
-HELIXIR_PORT_PACKAGES=(g++-aarch64-linux-gnu qemu-user mmdebstrap zip python3 python3-pil)
+HELIXIR_PORT_PACKAGES=(g++-aarch64-linux-gnu qemu-user mmdebstrap zip python3 python3-pil dpkg-dev)
 
 # Installs whichever of the named packages are missing: with apt-get as root, through sudo
 # otherwise, or prints the command to run and fails.

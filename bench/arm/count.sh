@@ -2,7 +2,7 @@
 # What the game costs on the handhelds' ARM: the cases of bench/cases.txt with a qemu count,
 # counted in ARM instructions under qemu-arm (armel) or qemu-aarch64 (arm64), and the peak memory
 # of two minutes of demo. Prints one line per case: NAME FIGURE (instructions, or KB for the
-# memory); rules cases are named rules-LAYOUT-CREATURES, the flip flip-NAME.
+# memory); rules cases are named rules-LAYOUT-CREATURES.
 #
 # Usage: bench/arm/count.sh [BUILD_DIR]
 #   BUILD_DIR  an ARM build made with tools/arm-handheld.cmake, benchmarks and soaks built
@@ -14,9 +14,8 @@
 #            draw inside helixirBenchFrame, with SDL_Flip switched out (bench/FrameSupport.cpp),
 #            divided by the number of measured frames;
 #   rules    the same window inside rulesFrame (bench/rules/RulesBench.cpp);
-#   flip     between helixirFlipOn and helixirFlipOff: SDL_Flip inside the measured frames;
-#   others   the whole run with COUNT iterations less the whole run with one, over COUNT - 1, as
-#            callgrind.sh counts them: start-up and set-up drop out.
+#   others   (calls, the flip) the whole run with COUNT iterations less the whole run with one,
+#            over COUNT - 1, as callgrind.sh counts them: start-up and set-up drop out.
 # The window is the handheld's 320x240 at 1x (SDL12COMPAT_WINDOW_SCALING=1). Our code in an armel
 # build is compiled for the ARM920T (ARMv4T), the libraries are Debian's armel builds (ARMv5TE);
 # in an arm64 build both are ARMv8-A.
@@ -68,14 +67,6 @@ frame() {
   echo "$name $((total / count))"
 }
 
-# flip NAME COUNT: SDL_Flip's instructions per measured frame of a frame benchmark.
-flip() {
-  local name=$1 count=$2 total
-  total=$(HELIXIR_BENCH_ITERATIONS=$count qemu_count on=helixirFlipOn,off=helixirFlipOff, \
-    "$build/bench/frame_bench" "$(bench_filter "$name")")
-  echo "flip-$name $((total / count))"
-}
-
 # per_call EXECUTABLE NAME COUNT: (run with COUNT iterations - run with 1) / (COUNT - 1).
 per_call() {
   local executable=$1 name=$2 count=$3 full base
@@ -123,9 +114,8 @@ while IFS='|' read -r -u 3 kind executable name counts _; do
   [ "$count" = - ] && continue
   case $kind in
     frame) frame "$name" "$count" ;;
-    call) per_call "$executable" "$name" "$count" ;;
+    call | flip) per_call "$executable" "$name" "$count" ;;
     rules) rules "${name% *}" "${name#* }" "$count" ;;
-    flip) flip "$name" "$count" ;;
   esac
 done 3< <(grep -v '^#' "$here/../cases.txt")
 # The guest's memory lies in one 4 GB window only for a 32-bit guest.
