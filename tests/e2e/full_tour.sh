@@ -56,14 +56,16 @@ has_colour tour-10-credits 200 100 100 60 255 255 255 3% 200 || fail "credits: n
 # (and the static leaves three pixels in four black).
 closing_page() { has_colour "$1" 0 20 5 200 0 0 0 4% 600; }
 pages=$(( $(wc -l <"$here/../../tools/credits/credits.txt") + 1 ))
+# Each press is followed by at least two seconds of watching, so the closing page (shown for five
+# seconds, or until the next press) is seen however slowly the screenshots come, and no press
+# lands on it before it was seen.
 reached=no
-for _ in $(seq $((pages + 5))); do
-  shot tour-11-closing
-  if closing_page tour-11-closing; then reached=yes; break; fi
+deadline=$((SECONDS + 3 * pages + 60))
+shot tour-11-closing
+closing_page tour-11-closing && reached=yes
+while [ "$reached" = no ] && [ "$SECONDS" -lt "$deadline" ]; do
   press Return 0.1
-  sleep 1.0
-  shot tour-11-closing
-  if closing_page tour-11-closing; then reached=yes; break; fi
+  await tour-11-closing 2 closing_page tour-11-closing && reached=yes
 done
 [ "$reached" = yes ] || fail "the credits never reached their closing page"
 title_shown tour-12-title 80 || fail "no title after the credits"
