@@ -2,9 +2,10 @@
 # A score once earned is kept, whatever ends the game: the real binary in a real window under
 # Xvfb plays a game to its name entry (on a fixed wall-clock second, without steering, so the
 # game ends with a score that enters the shipped table), the player adds one letter, and then
-# the game is asked to end by a signal. The score must be stored under that letter, the game end
-# with status 0 and no temporary file stay behind. The last case sends the hang-up while the
-# store waits for another copy's lock (held here by flock): the store finishes, without it.
+# the game is asked to end by a signal or by the window's close button. The score must be
+# stored under that letter, the game end with status 0 and no temporary file stay behind. The
+# last case sends the hang-up while the store waits for another copy's lock (held here by
+# flock): the store finishes, without it.
 #   signals_in_name_entry.sh GAME DATA_DIR SCORES_TOOL [SHOTS_DIR]
 set -u
 # Job control: without it the game, started in the background, would inherit an ignored SIGINT.
@@ -38,8 +39,9 @@ stored() {
 
 leftovers() { ls "$home/helixir" | grep '\.tmp' || true; }
 
-# signal | what happens before it | name stored
+# signal (or close) | what happens before it | name stored
 cases=(
+  "close|name entry|B"
   "TERM|name entry|B"
   "INT|name entry|B"
   "HUP|name entry|B"
@@ -61,7 +63,11 @@ for row in "${cases[@]}"; do
     sleep 0.3
     press Return; press Return; press Return # two more letters and the fourth that stores
   fi
-  kill "-$signal" "$game_pid"
+  if [ "$signal" = close ]; then
+    "$here/close_window.py" "$window" || fail "$what: the close request could not be sent"
+  else
+    kill "-$signal" "$game_pid"
+  fi
   wait_exit 100
   rc=$?
   [ -n "$holder" ] && kill "$holder" 2>/dev/null
