@@ -63,7 +63,7 @@ press Return
 wait_exit 50
 rc=$?
 [ "$rc" = 0 ] || fail "the game did not end with status 0 after \"Quit Game\" (rc $rc)"
-grep -q "MMU hack failed" "$work/stdout" || fail "stdout: '$(cat "$work/stdout")'"
+[ -s "$work/stdout" ] && fail "the desktop game printed on stdout: '$(cat "$work/stdout")'"
 
 [ "$failures" = 0 ] && echo "played a game; screenshots in $shots"
 exit "$failures"
