@@ -1,5 +1,7 @@
 #include "app/SnakeGame.h"
+#include "core/data/TextLines.h"
 #include "engine/SdlClock.h"
+#include "screens/StateGameover.h"
 
 int main(int argc, char** argv)
 {
@@ -13,6 +15,9 @@ int main(int argc, char** argv)
         // (nothing was started that needs undoing, and no return to the console's menu).
         return failure;
     }
+    // A save cut short (the power gone, the process killed) leaves its temporary file beside
+    // the table; nothing else would ever remove it.
+    TextLines::removeStaleTemporaries(StateGameover::SCORE_FILE);
     while (game->runFrame()) {
     }
     delete game;

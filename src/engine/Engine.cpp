@@ -51,7 +51,7 @@ void Engine::parseArguments(int argc, char** argv)
             if (arg[1] == 'r') {
                 returnToMenu = true;
             } else {
-                std::printf("Invalid Parameter: %s!", arg);
+                std::printf("Invalid Parameter: %s!%s", arg, Platform::INFO_LINE_END);
             }
         }
     }
@@ -68,6 +68,13 @@ int Engine::init()
         std::fprintf(stderr, "Couldn't initialize SDL: %s\n", SDL_GetError());
         return 1;
     }
+    if (!Platform::hasDisplay()) {
+        // Otherwise the game would run where nobody can see it, for ever.
+        std::fprintf(stderr, "No display: set DISPLAY or WAYLAND_DISPLAY, or choose SDL_VIDEODRIVER\n");
+        SDL_Quit();
+        return 1;
+    }
+    Platform::endOnHangUpLikeTerm();
     Platform::startAudio();
 
     screen = SDL_SetVideoMode(width, height, 16, 0);
