@@ -126,6 +126,11 @@ bool Engine::runFrame()
             carriedParams.push_back(p);
         }
         state->leave();
+        const int from = currentStateId;
+        currentStateId = state->next;
+        if (watcher) {
+            watcher->changing(from, currentStateId, carriedParams);
+        }
         switchState();
         state->params.clear();
         for (const StateParam& p : carriedParams) {
@@ -133,6 +138,9 @@ bool Engine::runFrame()
         }
         state->enter();
         state->change = false;
+        if (watcher) {
+            watcher->entered(*state);
+        }
         ++stateChanges;
         return true;
     }
@@ -144,9 +152,15 @@ bool Engine::runFrame()
         --frameTimer.count;
     }
     if (frameTimer.count <= 0) {
+        if (watcher) {
+            watcher->frameStarting();
+        }
         state->update();
         state->handleInput();
         state->draw(screen);
+        if (watcher) {
+            watcher->frameDone();
+        }
         present(screen);
         frameTimer.count = 1;
         ++framesRun;
