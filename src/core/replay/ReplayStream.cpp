@@ -44,12 +44,17 @@ void StreamWriter::flushRun()
         out.push_back(static_cast<std::uint8_t>(kSameTicks + n - 1));
         sameRun -= n;
     }
+    while (sameSecondsRun > 0) {
+        const unsigned n = sameSecondsRun < kRunMax ? sameSecondsRun : kRunMax;
+        out.push_back(static_cast<std::uint8_t>(kSameSeconds + n - 1));
+        sameSecondsRun -= n;
+    }
 }
 
 void StreamWriter::ticks(std::uint32_t value)
 {
     if (value == lastTicks) {
-        if (controlsUnchanged) {
+        if (controlsUnchanged || sameSecondsRun > 0) {
             flushRun();
         }
         ++sameRun;
@@ -68,6 +73,13 @@ void StreamWriter::ticks(std::uint32_t value)
 
 void StreamWriter::seconds(long value)
 {
+    if (static_cast<std::int64_t>(value) == lastSeconds) {
+        if (controlsUnchanged || sameRun > 0) {
+            flushRun();
+        }
+        ++sameSecondsRun;
+        return;
+    }
     flushRun();
     out.push_back(kSeconds);
     number(zigzag(static_cast<std::int64_t>(value) - lastSeconds));
@@ -88,7 +100,7 @@ void StreamWriter::controls(std::uint32_t flags)
 
 void StreamWriter::frameEnd()
 {
-    if (controlsUnchanged && sameRun == 0) {
+    if (controlsUnchanged && sameRun == 0 && sameSecondsRun == 0) {
         out.push_back(kSameControlsFrameEnd);
         controlsUnchanged = false;
     } else {
@@ -131,7 +143,8 @@ bool StreamReader::number(std::uint64_t& value)
 
 std::uint32_t StreamReader::ticks()
 {
-    if (divergedFlag) {
+    if (divergedFlag || sameSecondsLeft > 0) {
+        diverge();
         return lastTicks;
     }
     if (sameLeft > 0) {
@@ -169,12 +182,20 @@ std::uint32_t StreamReader::ticks()
 
 long StreamReader::seconds()
 {
+    if (!divergedFlag && sameSecondsLeft > 0) {
+        --sameSecondsLeft;
+        return static_cast<long>(lastSeconds);
+    }
     std::uint8_t t = 0;
-    if (divergedFlag || sameLeft > 0 || frameEndPending || !peek(t) || t != kSeconds) {
+    if (divergedFlag || sameLeft > 0 || frameEndPending || !peek(t) || (t != kSeconds && t < kSameSeconds)) {
         diverge();
         return static_cast<long>(lastSeconds);
     }
     ++pos;
+    if (t >= kSameSeconds) {
+        sameSecondsLeft = t - kSameSeconds; // this reading is the first of the run
+        return static_cast<long>(lastSeconds);
+    }
     std::uint64_t n = 0;
     if (!number(n)) {
         diverge();
@@ -187,7 +208,7 @@ long StreamReader::seconds()
 std::uint32_t StreamReader::controls()
 {
     std::uint8_t t = 0;
-    if (divergedFlag || sameLeft > 0 || frameEndPending || !peek(t)) {
+    if (divergedFlag || sameLeft > 0 || sameSecondsLeft > 0 || frameEndPending || !peek(t)) {
         diverge();
         return lastControls;
     }
@@ -211,7 +232,7 @@ std::uint32_t StreamReader::controls()
 
 bool StreamReader::frameEnd()
 {
-    if (divergedFlag || sameLeft > 0) {
+    if (divergedFlag || sameLeft > 0 || sameSecondsLeft > 0) {
         diverge();
         return false;
     }
@@ -250,7 +271,7 @@ long countStreamFrames(const std::uint8_t* data, std::size_t size)
             }
         } else if (t == kFrameEnd || t == kSameControlsFrameEnd) {
             ++frames;
-        } else if (t > kSameControlsFrameEnd) {
+        } else if (t > kSameControlsFrameEnd && t < kSameSeconds) {
             return -1;
         }
     }

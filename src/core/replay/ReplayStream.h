@@ -17,6 +17,7 @@
 //   0x83        the end of a frame
 //   0x84        the controls after an update, unchanged
 //   0x85        the controls unchanged, then the end of a frame
+//   0xC0..0xFF  the previous wall-clock second again, 1 to 64 times (low six bits + 1)
 // Readings before the first start from 0, controls from none held.
 namespace replaytoken
 {
@@ -28,6 +29,7 @@ constexpr std::uint8_t kControls = 0x82;
 constexpr std::uint8_t kFrameEnd = 0x83;
 constexpr std::uint8_t kSameControls = 0x84;
 constexpr std::uint8_t kSameControlsFrameEnd = 0x85;
+constexpr std::uint8_t kSameSeconds = 0xC0;
 } // namespace replaytoken
 
 class StreamWriter
@@ -51,6 +53,7 @@ class StreamWriter
     std::int64_t lastSeconds = 0;
     std::uint32_t lastControls = 0;
     unsigned sameRun = 0;           // repeated millisecond readings not yet written
+    unsigned sameSecondsRun = 0;    // repeated wall-clock seconds not yet written
     bool controlsUnchanged = false; // an unchanged update is pending, to be joined to a frame end
     std::uint32_t frameCount = 0;
 };
@@ -71,7 +74,7 @@ class StreamReader
     bool frameEnd();
 
     bool diverged() const { return divergedFlag; }
-    bool atEnd() const { return pos >= size && sameLeft == 0 && !frameEndPending; }
+    bool atEnd() const { return pos >= size && sameLeft == 0 && sameSecondsLeft == 0 && !frameEndPending; }
     std::uint32_t framesRead() const { return frameCount; }
 
   private:
@@ -86,6 +89,7 @@ class StreamReader
     std::int64_t lastSeconds = 0;
     std::uint32_t lastControls = 0;
     unsigned sameLeft = 0;        // repeated readings still to give from a run token
+    unsigned sameSecondsLeft = 0; // likewise for the wall-clock second
     bool frameEndPending = false; // the controls of a joined token were given, its frame end not yet
     bool divergedFlag = false;
     std::uint32_t frameCount = 0;
