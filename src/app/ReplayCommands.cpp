@@ -112,6 +112,7 @@ int verifyReplay(const std::string& path, std::FILE* out, std::FILE* err)
     auto game = std::make_unique<SnakeGame>("Helixir", 320, 240, FPS30);
     game->firstState = STATE_MAIN;
     game->watcher = &playback;
+    game->showFrames = false;
     if (initQuietly(*game) != 0) {
         std::fprintf(err, "Cannot verify %s: the game could not start\n", path.c_str());
         return 2;

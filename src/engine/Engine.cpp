@@ -161,7 +161,9 @@ bool Engine::runFrame()
         if (watcher) {
             watcher->frameDone();
         }
-        present(screen);
+        if (showFrames) {
+            present(screen);
+        }
         frameTimer.count = 1;
         ++framesRun;
     } else {

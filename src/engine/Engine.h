@@ -49,6 +49,9 @@ class Engine
     int currentStateId = STATE_NONE;
     // Told of every state change and frame when set (not owned).
     FrameWatcher* watcher = nullptr;
+    // Whether drawn frames are put on the screen; a run that only checks what the game does
+    // draws them (as the game must) without showing them.
+    bool showFrames = true;
 
     Engine();
     Engine(const std::string& caption, int width, int height, int unit);

@@ -11,7 +11,9 @@
 #include "support/TempDir.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -105,6 +107,15 @@ PlayedGame playAGame()
     std::string why;
     EXPECT_EQ(ReplayFile::OK, ReplayFile::readBytes(recorder.lastSaved, played.fileBytes, why)) << why;
     played.fileName = fs::path(recorder.lastSaved).filename().string();
+    // HELIXIR_REPLAY_EXPORT names a folder that receives the recording and its frames' pixel
+    // hashes, for a build on another CPU to play back (test.sh does so under qemu-arm).
+    if (const char* to = std::getenv("HELIXIR_REPLAY_EXPORT"); to && *to) {
+        fs::copy_file(recorder.lastSaved, fs::path(to) / "game.hxr", fs::copy_options::overwrite_existing);
+        std::ofstream hashes(fs::path(to) / "frames.txt");
+        for (const std::uint64_t h : played.frameHashes) {
+            hashes << h << "\n";
+        }
+    }
     for (const auto& entry : fs::directory_iterator(recorder.folder)) {
         played.keptAfterwards.push_back(entry.path().filename().string());
     }
@@ -125,10 +136,34 @@ class PlaybackDriver : public GameDriver
     }
 };
 
+// A recording and its frames' hashes from HELIXIR_REPLAY_FROM (written through
+// HELIXIR_REPLAY_EXPORT, possibly on another CPU).
+bool importedGame(PlayedGame& played)
+{
+    const char* from = std::getenv("HELIXIR_REPLAY_FROM");
+    if (!from || !*from) {
+        return false;
+    }
+    std::string why;
+    EXPECT_EQ(ReplayFile::OK, ReplayFile::readBytes(std::string(from) + "/game.hxr", played.fileBytes, why))
+        << why;
+    std::ifstream hashes(std::string(from) + "/frames.txt");
+    for (std::uint64_t h; hashes >> h;) {
+        played.frameHashes.push_back(h);
+    }
+    return true;
+}
+
 class ReplayTest : public ::testing::Test
 {
   protected:
-    static void SetUpTestSuite() { played = new PlayedGame(playAGame()); }
+    static void SetUpTestSuite()
+    {
+        played = new PlayedGame();
+        if (!importedGame(*played)) {
+            *played = playAGame();
+        }
+    }
     static void TearDownTestSuite()
     {
         delete played;
@@ -177,6 +212,9 @@ PlayedGame* ReplayTest::played = nullptr;
 
 TEST_F(ReplayTest, AFinishedGameLeavesAReplayNamedByTimeAndScore)
 {
+    if (played->fileName.empty()) {
+        GTEST_SKIP() << "a recording made elsewhere";
+    }
     const ReplayFile file = decoded();
     std::uint32_t score = 0;
     ASSERT_TRUE(replayfolder::parseName(played->fileName, score)) << played->fileName;

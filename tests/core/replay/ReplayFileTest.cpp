@@ -5,9 +5,11 @@
 #include "support/TempDir.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using testsupport::TempDir;
@@ -208,6 +210,56 @@ TEST(ReplayFolderTest, KeepsTheTablesGamesAndTheLatestOthers)
         EXPECT_EQ(kept, access(dir.file(names[i]).c_str(), F_OK) == 0) << names[i];
     }
     EXPECT_EQ(0, access(dir.file("mine.txt").c_str(), F_OK));
+}
+
+} // namespace
+
+namespace
+{
+
+// The reader script in tools/ (another language, the same layout).
+TEST(ReplayHeaderScriptTest, PrintsTheHeaderATestWrote)
+{
+#ifndef HELIXIR_PYTHON
+    GTEST_SKIP() << "no Python on this machine, or a cross build";
+#else
+    TempDir dir;
+    ReplayFile f = sample();
+    f.score = 70000;
+    std::string why;
+    ASSERT_TRUE(writeFileAtomically(dir.file("a.hxr"), f.encode(), why)) << why;
+    std::vector<std::uint8_t> damaged = f.encode();
+    damaged[12] ^= 1;
+    ASSERT_TRUE(writeFileAtomically(dir.file("b.hxr"), damaged, why)) << why;
+
+    auto run = [&](const std::string& file, int& status) {
+        const std::string command = std::string(HELIXIR_PYTHON) + " " + HELIXIR_SOURCE_DIR +
+                                    "/tools/replay-header.py " + dir.file(file) + " 2>&1";
+        std::string out;
+        if (FILE* p = popen(command.c_str(), "r")) {
+            char buffer[256];
+            while (std::fgets(buffer, sizeof buffer, p)) {
+                out += buffer;
+            }
+            status = WEXITSTATUS(pclose(p));
+        }
+        return out;
+    };
+    int status = -1;
+    EXPECT_EQ("version: 1\n"
+              "rules: a1b2c3d4\n"
+              "character: 3 (Strength)\n"
+              "score: 70000\n"
+              "frames: 2 (0.1 s)\n"
+              "stream: " +
+                  std::to_string(f.stream.size()) +
+                  " bytes\n"
+                  "checksum: ok\n",
+              run("a.hxr", status));
+    EXPECT_EQ(0, status);
+    EXPECT_NE(std::string::npos, run("b.hxr", status).find("damaged: the checksum does not match"));
+    EXPECT_EQ(1, status);
+#endif
 }
 
 } // namespace
