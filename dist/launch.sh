@@ -33,5 +33,7 @@ if [ ! -e "$home_dir/scores.txt" ] && [ -f "$data/scores.txt" ]; then
   cp "$data/scores.txt" "$home_dir/scores.txt"
   chmod u+w "$home_dir/scores.txt"
 fi
+# A file named on the command line (a replay) is relative to where the launcher was started.
+export HELIXIR_START_DIR=$PWD
 cd "$home_dir"
 exec "$binary" "$@"
