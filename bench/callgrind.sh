@@ -122,5 +122,6 @@ measure_frame() {
 
 measure_frame frame_bench FrameTitle        30  "title: main menu after the splash, music playing"
 measure_frame frame_bench FrameGameStart    30  "game at its start: 3 creatures, food, score line, marker"
+measure_frame frame_bench FrameGameStartRecorded 30 "the same, recorded: clock readings and controls noted"
 measure_frame frame_bench FrameGameCrowded  30  "crowded game: 12 creatures of 12 segments, both banners up"
 measure_frame frame_bench FrameGamePaused   30  "game with the pause menu open: static, panel, 3 lines"
