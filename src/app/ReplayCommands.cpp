@@ -117,6 +117,11 @@ int verifyReplay(const std::string& path, std::FILE* out, std::FILE* err)
         std::fprintf(err, "Cannot verify %s: the game could not start\n", path.c_str());
         return 2;
     }
+    // Nothing drawn is looked at, so pictures and fills are clipped away; what a drawing takes
+    // from the random numbers does not depend on the clipping (the static draws its numbers for
+    // its whole rectangle).
+    SDL_Rect nowhere{0, 0, 0, 0};
+    SDL_SetClipRect(game->screen, &nowhere);
     bool cutShort = false;
     while (!playback.finished) {
         if (stopWhenExhausted(*game, playback)) {
