@@ -1,6 +1,7 @@
 #include "app/ReplayCommands.h"
 
 #include "app/GamePlayback.h"
+#include "app/GameRecorder.h"
 #include "app/ReplayPause.h"
 #include "app/SnakeGame.h"
 #include "core/replay/ReplayClocks.h"
@@ -172,13 +173,14 @@ int watchReplay(const std::string& path, unsigned speed)
     FasterClock pacing(sdlClock, speed);
     GamePlayback playback(file, pacing);
     ClockScope useClock(playback.clock);
+    // Made once the playback is over; outlives the game, whose clock it then is.
+    std::unique_ptr<GameRecorder> recorder;
     auto game = std::make_unique<SnakeGame>("Helixir", 320, 240, FPS30);
     game->firstState = STATE_MAIN;
     game->watcher = &playback;
     if (const int failure = game->init()) {
         return failure;
     }
-    bool atOwnSpeed = speed == 1;
     for (;;) {
         if (playback.pauseRequested) {
             playback.pauseRequested = false;
@@ -199,9 +201,13 @@ int watchReplay(const std::string& path, unsigned speed)
         if (!game->runFrame()) {
             break;
         }
-        if (playback.finished && !atOwnSpeed) {
+        if (playback.finished && !recorder) {
+            // Back at the game's own speed, where a game the watcher now plays is recorded
+            // like any other.
             pacing.setSpeed(1);
-            atOwnSpeed = true;
+            recorder = std::make_unique<GameRecorder>(pacing);
+            Clock::install(&recorder->clock);
+            game->watcher = recorder.get();
         }
     }
     return 0;
