@@ -201,7 +201,9 @@ long StreamReader::seconds()
         diverge();
         return static_cast<long>(lastSeconds);
     }
-    lastSeconds += unzigzag(n);
+    // Wrapping, not overflowing, on a damaged number.
+    lastSeconds = static_cast<std::int64_t>(static_cast<std::uint64_t>(lastSeconds) +
+                                            static_cast<std::uint64_t>(unzigzag(n)));
     return static_cast<long>(lastSeconds);
 }
 
