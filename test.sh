@@ -5,9 +5,10 @@
 #   2. builds the tests with AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/,
 #      runs them, and plays 100,000 frames of the demo through the real game;
 #   3. cross-builds the game for the handheld's 32-bit ARM (both platform variants) and runs
-#      every in-process test and a 20,000-frame demo under qemu-arm; then the same for today's
-#      64-bit ARM handhelds under qemu-aarch64, makes the port's zip from that build and runs it
-#      on a bare device's root (tools/port/check-device.sh);
+#      every in-process test, a 20,000-frame demo and a game recorded on x86 under qemu-arm;
+#      then the same suite and demo for today's 64-bit ARM handhelds under qemu-aarch64, makes
+#      the port's zip from that build and runs it on a bare device's root
+#      (tools/port/check-device.sh);
 #   4. fuzzes the data-file readers for a short while.
 # Exits non-zero on any failure. HELIXIR_TEST_QUICK=1 runs step 1 only; HELIXIR_TEST_ARM=0 leaves
 # step 3 out, saying so (for a system whose mirror has no armel packages).
@@ -61,6 +62,12 @@ cmake --build build-arm-handheld -j"$jobs"
 export SDL12COMPAT_WINDOW_SCALING=1
 ctest --test-dir build-arm --output-on-failure -j"$jobs" -LE e2e -E 'assets_match_generator'
 qemu-arm -L "$arm_sysroot" build-arm/tests/soak/game_soak 20000 5000
+# A game recorded here on x86 (through pushed keys) plays back under qemu-arm to the same pixels
+# in every frame, and --verify confirms its score there.
+replay_dir=$(mktemp -d)
+HELIXIR_REPLAY_EXPORT=$replay_dir build-tests/tests/integration_tests --gtest_filter='ReplayTest.AFinished*' >/dev/null
+HELIXIR_REPLAY_FROM=$replay_dir qemu-arm -L "$arm_sysroot" build-arm/tests/integration_tests --gtest_filter='ReplayTest.*'
+rm -rf "$replay_dir"
 unset SDL12COMPAT_WINDOW_SCALING
 echo "ARM step: $((SECONDS - arm_started)) s"
 

@@ -68,5 +68,7 @@ if [ ! -e "$home_dir/scores.txt" ] && [ ! -L "$home_dir/scores.txt" ] && [ -f "$
     echo "$me: cannot copy the shipped score table into $home_dir: ${why##*: }" >&2
   fi
 fi
+# A file named on the command line (a replay) is relative to where the launcher was started.
+export HELIXIR_START_DIR=$PWD
 cd "$home_dir"
 exec "$binary" "$@"

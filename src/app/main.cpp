@@ -1,3 +1,5 @@
+#include "app/GameRecorder.h"
+#include "app/ReplayCommands.h"
 #include "app/SnakeGame.h"
 #include "core/data/TextLines.h"
 #include "engine/SdlClock.h"
@@ -5,10 +7,16 @@
 
 int main(int argc, char** argv)
 {
+    if (const int status = runReplayCommand(argc, argv); status >= 0) {
+        return status;
+    }
     SdlClock clock;
-    ClockScope useSdlClock(clock);
+    // Every game played is recorded through the clock and the controls.
+    GameRecorder recorder(clock);
+    ClockScope useSdlClock(recorder.clock);
 
     SnakeGame* game = new SnakeGame("Helixir", 320, 240, FPS30);
+    game->watcher = &recorder;
     game->parseArguments(argc, argv);
     if (const int failure = game->init()) {
         // A start-up failure ends the program with its code and without the shut-down sequence

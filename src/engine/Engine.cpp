@@ -133,6 +133,11 @@ bool Engine::runFrame()
             carriedParams.push_back(p);
         }
         state->leave();
+        const int from = currentStateId;
+        currentStateId = state->next;
+        if (watcher) {
+            watcher->changing(from, currentStateId, carriedParams);
+        }
         switchState();
         state->params.clear();
         for (const StateParam& p : carriedParams) {
@@ -140,6 +145,9 @@ bool Engine::runFrame()
         }
         state->enter();
         state->change = false;
+        if (watcher) {
+            watcher->entered(*state);
+        }
         ++stateChanges;
         return true;
     }
@@ -151,10 +159,18 @@ bool Engine::runFrame()
         --frameTimer.count;
     }
     if (frameTimer.count <= 0) {
+        if (watcher) {
+            watcher->frameStarting();
+        }
         state->update();
         state->handleInput();
         state->draw(screen);
-        present(screen);
+        if (watcher) {
+            watcher->frameDone();
+        }
+        if (showFrames) {
+            present(screen);
+        }
         frameTimer.count = 1;
         ++framesRun;
     } else {
