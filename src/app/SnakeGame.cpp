@@ -7,3 +7,9 @@ SnakeGame::SnakeGame(const std::string& captionText, int w, int h, int unit) : E
     firstState = STATE_TITLE;
     stateFactory = createState;
 }
+
+void SnakeGame::parseArguments(int argc, char** argv)
+{
+    commandLine = parseCommandLine(argc, argv, stdout);
+    returnToMenu = commandLine.returnToMenu;
+}
