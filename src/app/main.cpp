@@ -14,6 +14,9 @@ int main(int argc, char** argv)
         delete game;
         return 0;
     }
+#ifndef HELIXIR_HANDHELD
+    game->settingsPath = SnakeGame::userSettingsPath();
+#endif
     if (const int failure = game->init()) {
         // A start-up failure ends the program with its code and without the shut-down sequence
         // (nothing was started that needs undoing, and no return to the console's menu).

@@ -4,6 +4,8 @@
 #include "engine/MmuHack.h"
 #include "engine/Platform.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 Engine::Engine()
@@ -61,6 +63,7 @@ int Engine::init()
 {
     state.reset();
     state = std::make_unique<BaseState>();
+    state->controls.keyMap = &keyMap;
 
     Platform::prepareEnvironment();
     // Audio starts on its own below: when it cannot, SDL would otherwise refuse to start at all.
@@ -127,6 +130,7 @@ bool Engine::runFrame()
         }
         state->leave();
         switchState();
+        state->controls.keyMap = &keyMap;
         state->params.clear();
         for (const StateParam& p : carriedParams) {
             state->params.push_back(p);
@@ -146,10 +150,17 @@ bool Engine::runFrame()
     if (frameTimer.count <= 0) {
         state->update();
         state->handleInput();
-        state->draw(screen);
-        present(screen);
+        windowHidden = Platform::windowMinimised();
+        if (!windowHidden) {
+            state->draw(screen);
+            present(screen);
+        }
         frameTimer.count = 1;
         ++framesRun;
+    } else if (windowHidden) {
+        // Nobody sees a minimised window: sleep until the next frame is due in one go.
+        const float rest = frameTimer.interval - elapsed;
+        clock.delay(static_cast<std::uint32_t>(std::max(1.0f, std::ceil(rest))));
     } else {
         clock.delay(1);
     }

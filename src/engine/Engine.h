@@ -2,6 +2,7 @@
 #include "core/base/Timer.h"
 #include "engine/BaseState.h"
 #include "engine/StateParam.h"
+#include "input/KeyMap.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -44,6 +45,8 @@ class Engine
     std::uint64_t framesRun = 0;
     // State changes made so far (likewise only for tools and tests).
     std::uint64_t stateChanges = 0;
+    // The desktop keyboard's keys, handed to every state's controls.
+    KeyMap keyMap;
 
     Engine();
     Engine(const std::string& caption, int width, int height, int unit);
@@ -70,4 +73,9 @@ class Engine
   protected:
     // Replaces the current state by a plain one that ends the program at the next call.
     void refuseState();
+
+  private:
+    // The window was minimised when the last frame ran: nothing is drawn, and the wait for the
+    // next frame is one sleep.
+    bool windowHidden = false;
 };
