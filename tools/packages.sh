@@ -10,7 +10,7 @@ HELIXIR_BUILD_PACKAGES=(
 # To run the tests as well.
 HELIXIR_TEST_PACKAGES=(
   googletest libgtest-dev libbenchmark-dev
-  xvfb xdotool imagemagick x11-utils
+  xvfb xdotool imagemagick x11-utils openbox
   python3 python3-pil vorbis-tools
   fonts-dejavu-core fonts-dejavu-extra fonts-terminus
   clang clang-format libclang-rt-dev valgrind

@@ -1,9 +1,100 @@
 #include "app/SnakeGame.h"
 
 #include "app/StateFactory.h"
+#include "engine/Platform.h"
+
+#include <SDL_mixer.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 SnakeGame::SnakeGame(const std::string& captionText, int w, int h, int unit) : Engine(captionText, w, h, unit)
 {
     firstState = STATE_TITLE;
     stateFactory = createState;
+}
+
+SnakeGame::~SnakeGame()
+{
+    saveSettings();
+}
+
+void SnakeGame::parseArguments(int argc, char** argv)
+{
+    commandLine = parseCommandLine(argc, argv, stdout);
+    returnToMenu = commandLine.returnToMenu;
+}
+
+int SnakeGame::init()
+{
+    if (!settingsPath.empty()) {
+        settings.knownButton = [](const std::string& button) { return KeyMap::actionByName(button) >= 0; };
+        settings.knownKey = [](const std::string& key) { return KeyMap::keyByName(key) != SDLK_UNKNOWN; };
+        settings.load(settingsPath);
+        for (const Settings::Binding& binding : settings.settings.bindings) {
+            std::vector<SDLKey> keys;
+            for (const std::string& name : binding.keys) {
+                keys.push_back(KeyMap::keyByName(name));
+            }
+            keyMap.bind(binding.button, keys);
+        }
+        for (const std::string& message : settings.messages) {
+            std::fprintf(stderr, "%s\n", message.c_str());
+        }
+        if (settings.settings.scaleGiven) {
+            Platform::setWindowScale(settings.settings.scale, true);
+        }
+    }
+    if (commandLine.scale > 0) {
+        Platform::setWindowScale(commandLine.scale, false);
+    }
+
+    if (const int failure = Engine::init()) {
+        return failure;
+    }
+
+    if (!settingsPath.empty()) {
+        Mix_VolumeMusic(settings.settings.volume);
+    }
+    const bool fullscreen =
+        commandLine.fullscreen.value_or(!settingsPath.empty() && settings.settings.fullscreen);
+    Platform::setFullscreen(screen, fullscreen);
+    startVolume = Mix_VolumeMusic(-1);
+    startFullscreen = Platform::isFullscreen(screen);
+    started = true;
+    return 0;
+}
+
+void SnakeGame::saveSettings()
+{
+    if (!started || settingsPath.empty()) {
+        return;
+    }
+    started = false;
+    const int volume = Mix_VolumeMusic(-1);
+    const bool fullscreen = Platform::isFullscreen(screen);
+    if (volume == startVolume && fullscreen == startFullscreen) {
+        return;
+    }
+    // A value the player did not change this run keeps what the file says (a run started with
+    // --window leaves a fullscreen setting as it is).
+    const bool savedFullscreen = fullscreen != startFullscreen ? fullscreen : settings.settings.fullscreen;
+    if (!settings.save(volume, savedFullscreen)) {
+        std::fprintf(stderr, "%s: the settings could not be saved: %s\n", settingsPath.c_str(),
+                     std::strerror(errno));
+    }
+}
+
+std::string SnakeGame::userSettingsPath()
+{
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (config && config[0] == '/') {
+        return std::string(config) + "/helixir/settings.ini";
+    }
+    const char* home = std::getenv("HOME");
+    if (home && home[0] != '\0') {
+        return std::string(home) + "/.config/helixir/settings.ini";
+    }
+    return std::string();
 }

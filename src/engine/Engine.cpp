@@ -4,6 +4,8 @@
 #include "engine/MmuHack.h"
 #include "engine/Platform.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 Engine::Engine()
@@ -61,6 +63,7 @@ int Engine::init()
 {
     state.reset();
     state = std::make_unique<BaseState>();
+    state->controls.keyMap = &keyMap;
 
     Platform::prepareEnvironment();
     // Audio starts on its own below: when it cannot, SDL would otherwise refuse to start at all.
@@ -139,6 +142,7 @@ bool Engine::runFrame()
             watcher->changing(from, currentStateId, carriedParams);
         }
         switchState();
+        state->controls.keyMap = &keyMap;
         state->params.clear();
         for (const StateParam& p : carriedParams) {
             state->params.push_back(p);
@@ -164,15 +168,22 @@ bool Engine::runFrame()
         }
         state->update();
         state->handleInput();
+        // A minimised window shows nothing, but its frame is still drawn: drawing may take random
+        // numbers that the game then sees, and a replay of this game draws every frame.
+        windowHidden = Platform::windowMinimised();
         state->draw(screen);
         if (watcher) {
             watcher->frameDone();
         }
-        if (showFrames) {
+        if (showFrames && !windowHidden) {
             present(screen);
         }
         frameTimer.count = 1;
         ++framesRun;
+    } else if (windowHidden) {
+        // Nobody sees a minimised window: sleep until the next frame is due in one go.
+        const float rest = frameTimer.interval - elapsed;
+        clock.delay(static_cast<std::uint32_t>(std::max(1.0f, std::ceil(rest))));
     } else {
         clock.delay(1);
     }

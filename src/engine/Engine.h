@@ -3,6 +3,7 @@
 #include "engine/BaseState.h"
 #include "engine/FrameWatcher.h"
 #include "engine/StateParam.h"
+#include "input/KeyMap.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -52,6 +53,8 @@ class Engine
     // Whether drawn frames are put on the screen; a run that only checks what the game does
     // draws them (as the game must) without showing them.
     bool showFrames = true;
+    // The desktop keyboard's keys, handed to every state's controls.
+    KeyMap keyMap;
 
     Engine();
     Engine(const std::string& caption, int width, int height, int unit);
@@ -78,4 +81,9 @@ class Engine
   protected:
     // Replaces the current state by a plain one that ends the program at the next call.
     void refuseState();
+
+  private:
+    // The window was minimised when the last frame ran: nothing is drawn, and the wait for the
+    // next frame is one sleep.
+    bool windowHidden = false;
 };

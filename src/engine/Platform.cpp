@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <unistd.h>
 
 #ifndef HELIXIR_HANDHELD
@@ -128,6 +129,42 @@ void afterVideoMode(const char* caption)
 bool startAudio()
 {
     return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+}
+
+bool windowMinimised()
+{
+#ifndef HELIXIR_HANDHELD
+    return (SDL_GetAppState() & SDL_APPACTIVE) == 0;
+#else
+    return false;
+#endif
+}
+
+void setWindowScale(int scale, bool keepUsers)
+{
+#ifndef HELIXIR_HANDHELD
+    setenv("SDL12COMPAT_WINDOW_SCALING", std::to_string(scale).c_str(), keepUsers ? 0 : 1);
+#else
+    (void)scale;
+    (void)keepUsers;
+#endif
+}
+
+void setFullscreen(SDL_Surface* screen, bool on)
+{
+#ifndef HELIXIR_HANDHELD
+    if (screen && isFullscreen(screen) != on) {
+        SDL_WM_ToggleFullScreen(screen);
+    }
+#else
+    (void)screen;
+    (void)on;
+#endif
+}
+
+bool isFullscreen(const SDL_Surface* screen)
+{
+    return screen && (screen->flags & SDL_FULLSCREEN) != 0;
 }
 
 void returnToMenu()

@@ -1,6 +1,7 @@
 #include "input/Controls.h"
 
 #include "input/ButtonMap.h"
+#include "input/KeyMap.h"
 
 #include <cstdio>
 
@@ -20,7 +21,27 @@ bool isFullscreenToggle(const SDL_keysym& k)
 {
     return k.sym == SDLK_F11 || (k.sym == SDLK_RETURN && (k.mod & KMOD_ALT));
 }
+
+void toggleFullscreen()
+{
+    if (SDL_Surface* screen = SDL_GetVideoSurface()) {
+        SDL_WM_ToggleFullScreen(screen);
+    }
+}
 #endif
+
+// The window going to the background: it lost the keyboard's focus or was minimised (the
+// mouse leaving it does not count).
+bool isFocusLoss(const SDL_Event& e)
+{
+#ifndef HELIXIR_HANDHELD
+    return e.type == SDL_ACTIVEEVENT && e.active.gain == 0 &&
+           (e.active.state & (SDL_APPINPUTFOCUS | SDL_APPACTIVE));
+#else
+    (void)e;
+    return false;
+#endif
+}
 } // namespace
 
 Controls::Controls() : joystick(nullptr), event(), closeRequested(false)
@@ -53,6 +74,7 @@ void Controls::update()
     }
     releaseDue = 0;
     pressedThisUpdate = 0;
+    focusLost = false;
     while (SDL_PollEvent(&event)) {
         handle(event);
     }
@@ -82,9 +104,13 @@ void Controls::setHeld(std::uint32_t bits)
 void Controls::reset()
 {
     while (SDL_PollEvent(&event)) {
-        // Dropped, except a request to close the window, which must not get lost.
+        // Dropped, except a request to close the window and the window going to the
+        // background, which must not get lost.
         if (event.type == SDL_QUIT) {
             closeRequested = true;
+        }
+        if (isFocusLoss(event)) {
+            focusLost = true;
         }
     }
     for (auto member : kFlags) {
@@ -140,24 +166,43 @@ void Controls::handle(const SDL_Event& e)
     }
 #ifndef HELIXIR_HANDHELD
     case SDL_KEYDOWN:
-    case SDL_KEYUP: {
-        if (e.type == SDL_KEYDOWN && isFullscreenToggle(e.key.keysym)) {
-            if (SDL_Surface* screen = SDL_GetVideoSurface()) {
-                SDL_WM_ToggleFullScreen(screen);
-            }
-            break;
-        }
-        const Flag f = ButtonMap::key(e.key.keysym.sym);
-        if (f != NO_FLAG) {
-            set(f, e.type == SDL_KEYDOWN);
-        }
-        break;
-    }
+    case SDL_KEYUP: handleKey(e); break;
+    case SDL_ACTIVEEVENT: focusLost = focusLost || isFocusLoss(e); break;
     case SDL_JOYAXISMOTION: setStickAxis(e.jaxis.axis, e.jaxis.value); break;
 #endif
     case SDL_QUIT: closeRequested = true; break;
     default: break;
     }
+}
+
+void Controls::handleKey(const SDL_Event& e)
+{
+#ifndef HELIXIR_HANDHELD
+    const bool pressed = e.type == SDL_KEYDOWN;
+    if (!keyMap) {
+        if (pressed && isFullscreenToggle(e.key.keysym)) {
+            toggleFullscreen();
+            return;
+        }
+        const Flag f = ButtonMap::key(e.key.keysym.sym);
+        if (f != NO_FLAG) {
+            set(f, pressed);
+        }
+        return;
+    }
+    // A key going up releases every button the key drives, whatever modifiers are held now.
+    const std::uint32_t actions = keyMap->actions(e.key.keysym.sym, pressed ? e.key.keysym.mod : KMOD_NONE);
+    if (pressed && (actions & (1u << KeyMap::FULLSCREEN))) {
+        toggleFullscreen();
+    }
+    for (int f = 0; f < FLAG_COUNT; ++f) {
+        if (actions & (1u << f)) {
+            set(static_cast<Flag>(f), pressed);
+        }
+    }
+#else
+    (void)e;
+#endif
 }
 
 void Controls::setStickAxis(int axis, int value)

@@ -4,6 +4,8 @@
 #include <SDL.h>
 #include <cstdint>
 
+class KeyMap;
+
 // The console's 19 buttons as held flags. update() drains SDL's event queue once per frame:
 // a button going down sets its flag, going up clears it. reset() drops pending events and
 // clears every flag, so a state that resets after acting acts once per press.
@@ -51,6 +53,13 @@ class Controls
     // When set, has the last word on the buttons after each update() (not owned).
     ControlsFeed* feed = nullptr;
 
+    // Desktop: the keyboard's map, given by the engine (the player's keys); without one the
+    // game's own keys apply.
+    const KeyMap* keyMap = nullptr;
+    // Desktop: the window lost the input focus or was minimised since the last update() began
+    // (a loss drained by reset() also counts until then).
+    bool focusLost = false;
+
     Controls();
     Controls(const Controls&) = delete;
     Controls& operator=(const Controls&) = delete;
@@ -67,6 +76,7 @@ class Controls
   private:
     void handle(const SDL_Event& e);
     void setStickAxis(int axis, int value);
+    void handleKey(const SDL_Event& e);
     // A desktop button going down or up; a release in the update() that saw the press waits
     // for the next update().
     void press(Flag f);

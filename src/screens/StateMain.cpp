@@ -281,6 +281,13 @@ void StateMain::handleInput()
         paused = !paused;
         controls.reset();
     }
+    // Leaving the window during a game (another window took the focus, or it was minimised)
+    // opens the pause menu as Start would: the player comes back to the menu, not to a
+    // creature that swam on unsteered. A demo plays on.
+    if (controls.focusLost && !paused && !isDemo()) {
+        paused = true;
+        controls.reset();
+    }
     if (paused) {
         const ArrowLines lines(kPauseLines);
         int& y = arrow.position.y;

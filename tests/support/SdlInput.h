@@ -41,6 +41,18 @@ inline void pushAxis(int axis, int value)
     SDL_PushEvent(&e);
 }
 
+// The window gaining or losing something: SDL_APPINPUTFOCUS (the keyboard), SDL_APPACTIVE
+// (lost: minimised) or SDL_APPMOUSEFOCUS.
+inline void pushActive(Uint8 state, bool gain)
+{
+    SDL_Event e{};
+    e.type = SDL_ACTIVEEVENT;
+    e.active.type = e.type;
+    e.active.gain = gain ? 1 : 0;
+    e.active.state = state;
+    SDL_PushEvent(&e);
+}
+
 inline void pushQuit()
 {
     SDL_Event e{};

@@ -1,0 +1,179 @@
+#include "app/CommandLine.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+
+// The window's scale: a whole number from 1 to 8.
+constexpr int kMinScale = 1;
+constexpr int kMaxScale = 8;
+
+bool applyReturnToMenu(CommandLine& line, const char*)
+{
+    line.returnToMenu = true;
+    return true;
+}
+
+bool applyHelp(CommandLine& line, const char*)
+{
+    line.showHelp = true;
+    return true;
+}
+
+bool applyVersion(CommandLine& line, const char*)
+{
+    line.showVersion = true;
+    return true;
+}
+
+bool applyFullscreen(CommandLine& line, const char*)
+{
+    line.fullscreen = true;
+    return true;
+}
+
+bool applyWindow(CommandLine& line, const char*)
+{
+    line.fullscreen = false;
+    return true;
+}
+
+bool applyScale(CommandLine& line, const char* value)
+{
+    char* end = nullptr;
+    const long n = std::strtol(value, &end, 10);
+    if (end == value || *end != '\0' || n < kMinScale || n > kMaxScale) {
+        return false;
+    }
+    line.scale = static_cast<int>(n);
+    return true;
+}
+
+// --replay, --verify and --speed are answered before the game starts (ReplayCommands.cpp); they
+// stand in the table for --help.
+bool applyReplayOption(CommandLine&, const char*)
+{
+    return true;
+}
+
+const CommandLineOption* findLetterOption(const char* arg)
+{
+    if ((arg[0] != '-' && arg[0] != '/') || arg[1] == '-' || arg[1] == '\0') {
+        return nullptr;
+    }
+    for (std::size_t i = 0; i < kCommandLineOptionCount; ++i) {
+        const CommandLineOption& option = kCommandLineOptions[i];
+        if (option.name[1] != '-' && option.name[1] == arg[1]) {
+            return &option;
+        }
+    }
+    return nullptr;
+}
+
+// A long option by the name before any "=".
+const CommandLineOption* findLongOption(const char* arg, std::size_t nameLength)
+{
+    for (std::size_t i = 0; i < kCommandLineOptionCount; ++i) {
+        const CommandLineOption& option = kCommandLineOptions[i];
+        if (option.name[1] == '-' && std::strlen(option.name) == nameLength &&
+            std::strncmp(option.name, arg, nameLength) == 0) {
+            return &option;
+        }
+    }
+    return nullptr;
+}
+
+void invalid(std::FILE* messages, const std::string& what)
+{
+    std::fprintf(messages, "Invalid Parameter: %s!\n", what.c_str());
+}
+
+} // namespace
+
+const CommandLineOption kCommandLineOptions[] = {
+    {"--help", nullptr, "print this help and exit", applyHelp},
+    {"--version", nullptr, "print the version and exit", applyVersion},
+    {"--fullscreen", nullptr, "start in fullscreen (this run only)", applyFullscreen},
+    {"--window", nullptr, "start in a window (this run only)", applyWindow},
+    {"--scale", "N", "window size, N times 320x240, N from 1 to 8 (this run only)", applyScale},
+    {"--replay", "FILE", "watch a recorded game in the window", applyReplayOption},
+    {"--speed", "N", "with --replay: play it N times as fast, N from 1 to 8", applyReplayOption},
+    {"--verify", "FILE", "re-run a recorded game without a window and check its score", applyReplayOption},
+    {"-r", nullptr, "return to the handheld's menu program at the end (also /r)", applyReturnToMenu},
+};
+const std::size_t kCommandLineOptionCount = sizeof kCommandLineOptions / sizeof kCommandLineOptions[0];
+
+CommandLine parseCommandLine(int argc, char** argv, std::FILE* messages)
+{
+    CommandLine line;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (arg[0] != '-' && arg[0] != '/') {
+            continue;
+        }
+        if (const CommandLineOption* letter = findLetterOption(arg)) {
+            letter->apply(line, nullptr);
+            continue;
+        }
+        const char* equals = arg[1] == '-' ? std::strchr(arg, '=') : nullptr;
+        const std::size_t nameLength = equals ? static_cast<std::size_t>(equals - arg) : std::strlen(arg);
+        const CommandLineOption* option = arg[1] == '-' ? findLongOption(arg, nameLength) : nullptr;
+        if (!option || (equals && !option->valueName)) {
+            invalid(messages, arg);
+            continue;
+        }
+        if (!option->valueName) {
+            option->apply(line, nullptr);
+            continue;
+        }
+        if (equals) {
+            if (!option->apply(line, equals + 1)) {
+                invalid(messages, arg);
+            }
+            continue;
+        }
+        if (i + 1 >= argc) {
+            invalid(messages, arg);
+            continue;
+        }
+        const char* value = argv[++i];
+        if (!option->apply(line, value)) {
+            invalid(messages, std::string(arg) + " " + value);
+        }
+    }
+    return line;
+}
+
+std::string commandLineHelp()
+{
+    std::string text = "Usage: helixir [options]\n";
+    std::size_t width = 0;
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < kCommandLineOptionCount; ++i) {
+        const CommandLineOption& option = kCommandLineOptions[i];
+        names.push_back(option.valueName ? std::string(option.name) + " " + option.valueName : option.name);
+        width = std::max(width, names.back().size());
+    }
+    for (std::size_t i = 0; i < kCommandLineOptionCount; ++i) {
+        text += "  " + names[i] + std::string(width - names[i].size() + 2, ' ') +
+                kCommandLineOptions[i].help + "\n";
+    }
+    return text;
+}
+
+bool answerCommandLine(const CommandLine& line, std::FILE* out)
+{
+    if (line.showHelp) {
+        std::fputs(commandLineHelp().c_str(), out);
+    } else if (line.showVersion) {
+        std::fprintf(out, "%s\n", kVersionText);
+    } else {
+        return false;
+    }
+    std::fflush(out);
+    return true;
+}

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# The real binary's command line: --help and --version answer and end at once without opening
+# anything, an unknown option is reported on a line of its own and the game goes on.
+set -u
+binary=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+# The player's own settings stay out of the test.
+export XDG_CONFIG_HOME="$work/config"
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# No display and no sound device: an answer that started SDL would fail or hang here.
+for option in --help --version; do
+  timeout 10 env -u DISPLAY SDL_VIDEODRIVER=nosuch SDL_AUDIODRIVER=nosuch "$binary" "$option" -r >"$work/out" 2>"$work/err"
+  rc=$?
+  [ "$rc" = 0 ] || fail "$option: exit code $rc"
+  [ -s "$work/err" ] && fail "$option: stderr was '$(cat "$work/err")'"
+  case "$option" in
+    --version) [ "$(cat "$work/out")" = "helixir 1.0" ] || fail "--version printed '$(cat "$work/out")'" ;;
+    --help)
+      head -n 1 "$work/out" | grep -qx "Usage: helixir \[options\]" || fail "--help: first line '$(head -n 1 "$work/out")'"
+      for name in --help --version --fullscreen --window "--scale N" "--replay FILE" "--speed N" "--verify FILE" -r; do
+        grep -q "^  $name  " "$work/out" || fail "--help does not list $name: '$(cat "$work/out")'"
+      done
+      ;;
+  esac
+done
+
+# An unknown option: its message ends with a newline, and the game still starts and runs.
+SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$binary" --nosuch --scale 12 >"$work/out" 2>"$work/err" &
+pid=$!
+sleep 1.5
+if kill -0 "$pid" 2>/dev/null; then
+  kill -TERM "$pid"
+  wait "$pid"
+  rc=$?
+  [ "$rc" = 0 ] || fail "--nosuch: exit code $rc after SIGTERM"
+else
+  fail "--nosuch: the game ended by itself: '$(cat "$work/out" "$work/err")'"
+fi
+[ "$(head -n 2 "$work/out")" = "Invalid Parameter: --nosuch!
+Invalid Parameter: --scale 12!" ] || fail "--nosuch --scale 12: stdout was '$(cat "$work/out")'"
+
+[ "$failures" = 0 ] && echo "all command-line checks passed"
+exit "$failures"

@@ -1,0 +1,160 @@
+// The player's settings file applied to the whole game, and what the game writes back.
+#include "screens/StateMain.h"
+#include "screens/StateTitle.h"
+#include "support/GameDriver.h"
+#include "support/TempDir.h"
+
+#include <SDL_mixer.h>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using testsupport::pushKey;
+using testsupport::readBytes;
+using testsupport::TempDir;
+using testsupport::writeBytes;
+
+namespace
+{
+
+class SettingsDriver : public testsupport::GameDriver
+{
+  public:
+    explicit SettingsDriver(const std::string& path) { game->settingsPath = path; }
+
+    // init(), with what it said on standard error.
+    std::string start()
+    {
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(0, game->init());
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        ::testing::internal::GetCapturedStdout();
+        step(); // the title
+        return err;
+    }
+
+    // Ends the game as the program does, with what it said on standard error.
+    std::string end()
+    {
+        ::testing::internal::CaptureStderr();
+        game.reset();
+        return ::testing::internal::GetCapturedStderr();
+    }
+
+    // Holds a key for n frames, then lets it go.
+    void hold(SDLKey key, int frames)
+    {
+        pushKey(key, true);
+        runFrames(frames);
+        pushKey(key, false);
+        runFrames(1);
+    }
+};
+
+class DesktopSettingsTest : public ::testing::Test
+{
+  protected:
+    TempDir dir;
+    std::string path = dir.file("config/helixir/settings.ini");
+
+    void SetUp() override
+    {
+        // The mixer's music volume outlives a game; every test starts from the mixer's own.
+        Mix_VolumeMusic(MIX_MAX_VOLUME);
+        ASSERT_EQ(0, ::mkdir(dir.file("config").c_str(), 0755));
+        ASSERT_EQ(0, ::mkdir(dir.file("config/helixir").c_str(), 0755));
+    }
+};
+
+TEST_F(DesktopSettingsTest, TheFileSetsVolumeAndKeysAndNamesWhatItCannotUse)
+{
+    writeBytes(
+        path,
+        "volume = 40\r\nkey_b = left ctrl\r\nkey_x = nosuch, y\r\nkey_jump = j\r\nfullscreen = perhaps\r\n");
+    SettingsDriver driver(path);
+    EXPECT_EQ(path + ":3: no key is called \"nosuch\"\n" + path + ":4: unknown setting \"key_jump\"\n" +
+                  path + ":5: fullscreen must be on or off, not \"perhaps\"\n",
+              driver.start());
+    EXPECT_EQ(40, Mix_VolumeMusic(-1));
+    EXPECT_EQ(0u, driver.screen()->flags & SDL_FULLSCREEN);
+
+    StateTitle* title = driver.runUntil<StateTitle>(5);
+    ASSERT_NE(nullptr, title);
+    driver.runFrames(2);
+    driver.tap(SDLK_RETURN);
+    driver.tap(SDLK_SPACE);
+    EXPECT_NE(StateTitle::MODE_SELECTION, title->mode) << "B's own keys no longer choose \"Start\"";
+    driver.tap(SDLK_LCTRL);
+    EXPECT_EQ(StateTitle::MODE_SELECTION, title->mode) << "the player's key for B does";
+    driver.tap(SDLK_y);
+    EXPECT_NE(StateTitle::MODE_SELECTION, title->mode) << "the player's key for X goes back";
+    EXPECT_EQ("", driver.end()) << "nothing changed, nothing written";
+    EXPECT_EQ(
+        "volume = 40\r\nkey_b = left ctrl\r\nkey_x = nosuch, y\r\nkey_jump = j\r\nfullscreen = perhaps\r\n",
+        readBytes(path));
+}
+
+TEST_F(DesktopSettingsTest, WithoutAFileTheGamesOwnSettingsAndNothingIsWrittenUntilSomethingChanges)
+{
+    SettingsDriver driver(path);
+    EXPECT_EQ("", driver.start());
+    EXPECT_EQ(MIX_MAX_VOLUME, Mix_VolumeMusic(-1));
+    driver.runFrames(3);
+    EXPECT_EQ("", driver.end());
+    EXPECT_NE(0, ::access(path.c_str(), F_OK));
+}
+
+TEST_F(DesktopSettingsTest, VolumeAndFullscreenChangedInTheGameAreThereAtTheNextStart)
+{
+    {
+        SettingsDriver driver(path);
+        driver.start();
+        driver.hold(SDLK_MINUS, 3);
+        driver.tap(SDLK_F11);
+        EXPECT_NE(0u, driver.screen()->flags & SDL_FULLSCREEN);
+        EXPECT_EQ("", driver.end());
+    }
+    const int volume = Mix_VolumeMusic(-1);
+    EXPECT_LT(volume, MIX_MAX_VOLUME);
+    const std::string text = readBytes(path);
+    EXPECT_NE(std::string::npos, text.find("\nvolume = " + std::to_string(volume) + "\nfullscreen = on\n"))
+        << text;
+
+    Mix_VolumeMusic(MIX_MAX_VOLUME);
+    SettingsDriver again(path);
+    EXPECT_EQ("", again.start());
+    EXPECT_EQ(volume, Mix_VolumeMusic(-1));
+    EXPECT_NE(0u, again.screen()->flags & SDL_FULLSCREEN);
+}
+
+TEST_F(DesktopSettingsTest, TheCommandLineOverridesForThisRunOnly)
+{
+    writeBytes(path, "fullscreen = on\nvolume = 60\n");
+    SettingsDriver driver(path);
+    driver.game->commandLine.fullscreen = false;
+    driver.start();
+    EXPECT_EQ(0u, driver.screen()->flags & SDL_FULLSCREEN);
+    driver.hold(SDLK_EQUALS, 2);
+    const int volume = Mix_VolumeMusic(-1);
+    EXPECT_GT(volume, 60);
+    driver.end();
+    EXPECT_EQ("fullscreen = on\nvolume = " + std::to_string(volume) + "\n", readBytes(path))
+        << "the file's fullscreen stays as it was";
+}
+
+TEST_F(DesktopSettingsTest, AFileThatCannotBeWrittenIsSaidOnceAndTheGameGoesOn)
+{
+    // A file where the settings folder would be: nobody can write below it.
+    writeBytes(dir.file("blocked"), "");
+    const std::string blocked = dir.file("blocked/helixir/settings.ini");
+    SettingsDriver driver(blocked);
+    EXPECT_EQ("", driver.start());
+    driver.hold(SDLK_MINUS, 2);
+    driver.tap(SDLK_F11);
+    EXPECT_TRUE(driver.runFrames(10));
+    EXPECT_EQ(blocked + ": the settings could not be saved: Not a directory\n", driver.end());
+}
+
+} // namespace

@@ -1,0 +1,77 @@
+// Leaving the window: a game opens its pause menu, a demo plays on.
+#include "screens/StateMain.h"
+#include "support/GameHarness.h"
+
+#include <gtest/gtest.h>
+
+using testsupport::GameHarness;
+using testsupport::pushActive;
+using testsupport::pushKey;
+
+namespace
+{
+
+// From the title: "Start" and "Strength", or "Demo"; a few frames of the game.
+StateMain* start(GameHarness& game, bool demo)
+{
+    game.step();
+    game.runFrames(1);
+    game.tap(demo ? SDLK_DOWN : SDLK_RETURN);
+    pushKey(SDLK_RETURN, true);
+    EXPECT_TRUE(game.runUntilStateChanges(10));
+    pushKey(SDLK_RETURN, false);
+    game.runFrames(3);
+    return game.stateAs<StateMain>();
+}
+
+TEST(FocusLossTest, LeavingTheWindowInAGameOpensThePauseMenuAsStartWould)
+{
+    const struct {
+        const char* name;
+        Uint8 state;
+        bool pauses;
+    } cases[] = {
+        {"another window took the keyboard", SDL_APPINPUTFOCUS, true},
+        {"minimised", SDL_APPACTIVE, true},
+        {"the mouse left the window", SDL_APPMOUSEFOCUS, false},
+    };
+    for (const auto& c : cases) {
+        GameHarness game;
+        StateMain* main = start(game, false);
+        ASSERT_NE(nullptr, main) << c.name;
+        ASSERT_EQ(0, main->params[1].intValue);
+        pushActive(c.state, false);
+        game.runFrames(1);
+        EXPECT_EQ(c.pauses, main->paused) << c.name;
+        EXPECT_EQ(-1, main->pauseChoice) << c.name;
+    }
+}
+
+TEST(FocusLossTest, ASecondLossKeepsTheMenuOpenAndStartStillClosesIt)
+{
+    GameHarness game;
+    StateMain* main = start(game, false);
+    ASSERT_NE(nullptr, main);
+    pushActive(SDL_APPINPUTFOCUS, false);
+    game.runFrames(1);
+    ASSERT_TRUE(main->paused);
+    pushActive(SDL_APPINPUTFOCUS, true);
+    pushActive(SDL_APPINPUTFOCUS, false);
+    game.runFrames(2);
+    EXPECT_TRUE(main->paused);
+    game.tap(SDLK_ESCAPE);
+    EXPECT_FALSE(main->paused);
+}
+
+TEST(FocusLossTest, ADemoPlaysOnWhenTheWindowIsLeft)
+{
+    GameHarness game;
+    StateMain* main = start(game, true);
+    ASSERT_NE(nullptr, main);
+    ASSERT_EQ(1, main->params[1].intValue);
+    pushActive(SDL_APPINPUTFOCUS | SDL_APPACTIVE, false);
+    game.runFrames(2);
+    EXPECT_FALSE(main->paused);
+}
+
+} // namespace

@@ -1,0 +1,184 @@
+#include "input/KeyMap.h"
+
+#include "input/ButtonMap.h"
+#include "input/Controls.h"
+#include "support/SdlEnvironment.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+using testsupport::pushActive;
+using testsupport::pushKey;
+
+namespace
+{
+
+constexpr std::uint32_t bit(int action)
+{
+    return 1u << action;
+}
+
+TEST(KeyMapTest, TheGamesOwnKeysUntilThePlayerGivesOthers)
+{
+    const KeyMap keys;
+    for (int k = 1; k < SDLK_LAST; ++k) {
+        const SDLKey key = static_cast<SDLKey>(k);
+        const Controls::Flag f = ButtonMap::key(key);
+        const std::uint32_t expected =
+            (f == Controls::NO_FLAG ? 0 : bit(f)) | (key == SDLK_F11 ? bit(KeyMap::FULLSCREEN) : 0);
+        EXPECT_EQ(expected, keys.actions(key, KMOD_NONE)) << SDL_GetKeyName(key);
+    }
+    EXPECT_EQ(bit(KeyMap::FULLSCREEN), keys.actions(SDLK_RETURN, KMOD_LALT));
+    EXPECT_EQ(bit(Controls::B), keys.actions(SDLK_RETURN, KMOD_LCTRL));
+}
+
+TEST(KeyMapTest, PlayersKeysReplaceTheGamesForThatButtonOnly)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, std::vector<SDLKey>>> bindings;
+        SDLKey key;
+        SDLMod modifiers;
+        std::uint32_t actions;
+    };
+    const Case cases[] = {
+        {"the new key", {{"b", {SDLK_LCTRL}}}, SDLK_LCTRL, KMOD_NONE, bit(Controls::B)},
+        {"an old key of B", {{"b", {SDLK_LCTRL}}}, SDLK_RETURN, KMOD_NONE, 0},
+        {"another button's key", {{"b", {SDLK_LCTRL}}}, SDLK_BACKSPACE, KMOD_NONE, bit(Controls::X)},
+        {"a key taken from A", {{"b", {SDLK_z}}}, SDLK_z, KMOD_NONE, bit(Controls::B)},
+        {"one key for two buttons",
+         {{"b", {SDLK_z}}, {"x", {SDLK_z}}},
+         SDLK_z,
+         KMOD_NONE,
+         bit(Controls::B) | bit(Controls::X)},
+        {"a later list for the same button wins",
+         {{"b", {SDLK_z}}, {"b", {SDLK_k}}},
+         SDLK_z,
+         KMOD_NONE,
+         bit(Controls::A)},
+        {"names in any case", {{"Up_Left", {SDLK_u}}}, SDLK_u, KMOD_NONE, bit(Controls::UP_LEFT)},
+        {"stick press", {{"stick_press", {SDLK_g}}}, SDLK_g, KMOD_NONE, bit(Controls::CLICK)},
+        {"fullscreen on a new key",
+         {{"fullscreen", {SDLK_F12}}},
+         SDLK_F12,
+         KMOD_NONE,
+         bit(KeyMap::FULLSCREEN)},
+        {"F11 no longer", {{"fullscreen", {SDLK_F12}}}, SDLK_F11, KMOD_NONE, 0},
+        {"Alt+Enter no longer", {{"fullscreen", {SDLK_F12}}}, SDLK_RETURN, KMOD_LALT, bit(Controls::B)},
+        {"Alt+Enter stays with B moved",
+         {{"b", {SDLK_SPACE}}},
+         SDLK_RETURN,
+         KMOD_RALT,
+         bit(KeyMap::FULLSCREEN)},
+    };
+    for (const Case& c : cases) {
+        KeyMap keys;
+        for (const auto& [button, list] : c.bindings) {
+            EXPECT_TRUE(keys.bind(button, list)) << c.name;
+        }
+        EXPECT_EQ(c.actions, keys.actions(c.key, c.modifiers)) << c.name;
+    }
+}
+
+TEST(KeyMapTest, NamesOfButtonsAndKeys)
+{
+    KeyMap keys;
+    EXPECT_FALSE(keys.bind("jump", {SDLK_SPACE}));
+    EXPECT_EQ(-1, KeyMap::actionByName("key_b"));
+    EXPECT_EQ(Controls::VOLUME_DOWN, KeyMap::actionByName("volume_down"));
+    EXPECT_EQ(KeyMap::FULLSCREEN, KeyMap::actionByName("fullscreen"));
+
+    const std::pair<const char*, SDLKey> names[] = {
+        {"left ctrl", SDLK_LCTRL},
+        {"Left Ctrl", SDLK_LCTRL},
+        {"RETURN", SDLK_RETURN},
+        {"[8]", SDLK_KP8},
+        {"f11", SDLK_F11},
+        {"a", SDLK_a},
+        {"page up", SDLK_PAGEUP},
+        {"space", SDLK_SPACE},
+        {"nosuch", SDLK_UNKNOWN},
+        {"", SDLK_UNKNOWN},
+        {"unknown key", SDLK_UNKNOWN},
+    };
+    for (const auto& [name, key] : names) {
+        EXPECT_EQ(key, KeyMap::keyByName(name)) << name;
+    }
+}
+
+class KeyMapControlsTest : public ::testing::Test
+{
+  protected:
+    testsupport::SdlVideo sdl;
+    KeyMap keys;
+    Controls controls;
+};
+
+TEST_F(KeyMapControlsTest, BMovedToAnotherKeyThroughSdlEvents)
+{
+    ASSERT_TRUE(keys.bind("b", {SDLK_LCTRL}));
+    controls.keyMap = &keys;
+
+    pushKey(SDLK_LCTRL, true);
+    controls.update();
+    EXPECT_TRUE(controls.b);
+    pushKey(SDLK_LCTRL, false);
+    controls.update();
+    EXPECT_FALSE(controls.b);
+
+    pushKey(SDLK_RETURN, true);
+    pushKey(SDLK_SPACE, true);
+    pushKey(SDLK_z, true);
+    controls.update();
+    EXPECT_FALSE(controls.b) << "B's old keys do nothing now";
+    EXPECT_TRUE(controls.a) << "other buttons keep their keys";
+}
+
+TEST_F(KeyMapControlsTest, FullscreenKeySwitchesTheScreen)
+{
+    ASSERT_TRUE(keys.bind("fullscreen", {SDLK_F12}));
+    controls.keyMap = &keys;
+    pushKey(SDLK_F11, true);
+    controls.update();
+    EXPECT_EQ(0u, sdl.screen->flags & SDL_FULLSCREEN);
+    pushKey(SDLK_F12, true);
+    controls.update();
+    EXPECT_NE(0u, SDL_GetVideoSurface()->flags & SDL_FULLSCREEN);
+    pushKey(SDLK_F12, false);
+    pushKey(SDLK_F12, true);
+    controls.update();
+    EXPECT_EQ(0u, SDL_GetVideoSurface()->flags & SDL_FULLSCREEN);
+}
+
+TEST_F(KeyMapControlsTest, FocusLossIsSeenForOneUpdateAndSurvivesReset)
+{
+    struct Case {
+        const char* name;
+        Uint8 state;
+        bool gain;
+        bool lost;
+    };
+    const Case cases[] = {
+        {"keyboard focus lost", SDL_APPINPUTFOCUS, false, true},
+        {"minimised", SDL_APPACTIVE, false, true},
+        {"both", SDL_APPACTIVE | SDL_APPINPUTFOCUS, false, true},
+        {"mouse left the window", SDL_APPMOUSEFOCUS, false, false},
+        {"focus back", SDL_APPINPUTFOCUS, true, false},
+        {"restored", SDL_APPACTIVE, true, false},
+    };
+    for (const Case& c : cases) {
+        pushActive(c.state, c.gain);
+        controls.update();
+        EXPECT_EQ(c.lost, controls.focusLost) << c.name;
+        controls.update();
+        EXPECT_FALSE(controls.focusLost) << c.name << ": only the update that saw it";
+
+        pushActive(c.state, c.gain);
+        controls.reset();
+        EXPECT_EQ(c.lost, controls.focusLost) << c.name << ": after reset";
+        controls.update();
+    }
+}
+
+} // namespace
