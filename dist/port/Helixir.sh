@@ -67,11 +67,15 @@ fi
 # The game is found by name, last on the search path: its own binary in this folder.
 PATH="$PATH:$GAMEDIR"
 cd "$run" || exit 1
+# A signal to this script is passed on to the game, which then ends as if the player had quit:
+# a name being entered is stored, a table being saved is finished. One that comes before the game
+# has started is passed on as soon as it has.
+game=""
+stop=""
+trap 'stop=1; [ -n "$game" ] && kill -TERM "$game" 2>/dev/null' TERM INT HUP
 helixir.aarch64 --fullscreen &
 game=$!
-# A signal to this script is passed on to the game, which then ends as if the player had quit:
-# a name being entered is stored, a table being saved is finished.
-trap 'kill -TERM "$game" 2>/dev/null' TERM INT HUP
+[ -n "$stop" ] && kill -TERM "$game" 2>/dev/null
 while :; do
   wait "$game"
   status=$?

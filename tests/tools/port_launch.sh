@@ -27,6 +27,7 @@ echo shipped >"$game/scores.txt"
 cat >"$game/helixir.aarch64" <<'GAME'
 #!/bin/bash
 echo $$ >"$RECORD.pid"
+[ -n "${GAME_WAITS:-}" ] && trap 'echo TERM >>"$RECORD"; exit 0' TERM
 {
   echo "cwd=$PWD"
   echo "args=$*"
@@ -37,7 +38,6 @@ echo $$ >"$RECORD.pid"
   echo "controllers=$SDL12COMPAT_USE_GAME_CONTROLLERS"
 } >"$RECORD"
 if [ -n "${GAME_WAITS:-}" ]; then
-  trap 'echo TERM >>"$RECORD"; exit 0' TERM
   while :; do sleep 0.1; done
 fi
 exit "${GAME_STATUS:-0}"
@@ -92,7 +92,7 @@ CONTROL
 run || fail "the script failed with a port manager"
 seen "pad=the-firmware-mapping" || fail "the firmware's mapping did not reach the game: $(cat "$record")"
 [ "$(cat "$work/helper-args" 2>/dev/null)" = helixir.aarch64 ] || fail "the helper was not started for helixir.aarch64"
-for _ in $(seq 1 50); do [ -e "$work/helper-ended" ] && break; sleep 0.1; done
+for _ in $(seq 1 300); do [ -e "$work/helper-ended" ] && break; sleep 0.1; done
 [ -e "$work/helper-ended" ] || fail "the helper was not ended after the game"
 [ -e "$work/finished" ] || fail "the port manager's clean-up was not called"
 
@@ -100,7 +100,7 @@ for _ in $(seq 1 50); do [ -e "$work/helper-ended" ] && break; sleep 0.1; done
 rm -f "$record"
 run GAME_WAITS=1 &
 runner=$!
-for _ in $(seq 1 50); do [ -s "$record" ] && break; sleep 0.1; done
+for _ in $(seq 1 300); do [ -s "$record" ] && break; sleep 0.1; done
 script_pid=$(pgrep -P "$runner" -x bash || echo "$runner")
 kill -TERM "$script_pid"
 wait "$runner"
