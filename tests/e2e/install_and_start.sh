@@ -68,7 +68,7 @@ snapshot >"$work/prefix.before"
 
 mkdir -p "$work/elsewhere"
 cd "$work/elsewhere"
-XDG_DATA_HOME="$xdg" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$game" >"$work/out" 2>&1 &
+XDG_DATA_HOME="$xdg" XDG_CONFIG_HOME="$work/config" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$game" >"$work/out" 2>&1 &
 game_pid=$!
 sleep 2
 kill -0 "$game_pid" 2>/dev/null || fail "the installed game did not keep running: $(cat "$work/out")"

@@ -15,6 +15,7 @@ trap 'kill "${other_pid:-}" "${wm_pid:-}" 2>/dev/null; window_test_cleanup' EXIT
 # A second on which the player survives a minute without steering (see play_a_game.sh).
 export HELIXIR_FIXED_SECONDS=1234576
 export XDG_CONFIG_HOME="$work/config"
+config_home=$XDG_CONFIG_HOME # the folder start_game gives the game
 settings="$XDG_CONFIG_HOME/helixir/settings.ini"
 unset SDL12COMPAT_WINDOW_SCALING
 

@@ -49,12 +49,13 @@ x_start() {
 }
 
 # start_game [options]: runs the game through $launcher (or, when $launcher is empty, $binary
-# is an installed launcher itself) with $home as its XDG_DATA_HOME, and finds its window.
+# is an installed launcher itself) with $home as its XDG_DATA_HOME and $config_home (by default
+# $home/config, never the tester's own settings) as its XDG_CONFIG_HOME, and finds its window.
 start_game() {
   if [ -n "$launcher" ]; then
-    XDG_DATA_HOME="$home" SDL_AUDIODRIVER=dummy "$launcher" "$binary" "$data" "$@" >"$work/stdout" 2>"$work/stderr" &
+    XDG_DATA_HOME="$home" XDG_CONFIG_HOME="${config_home:-$home/config}" SDL_AUDIODRIVER=dummy "$launcher" "$binary" "$data" "$@" >"$work/stdout" 2>"$work/stderr" &
   else
-    XDG_DATA_HOME="$home" SDL_AUDIODRIVER=dummy "$binary" "$@" >"$work/stdout" 2>"$work/stderr" &
+    XDG_DATA_HOME="$home" XDG_CONFIG_HOME="${config_home:-$home/config}" SDL_AUDIODRIVER=dummy "$binary" "$@" >"$work/stdout" 2>"$work/stderr" &
   fi
   game_pid=$!
   window=""
