@@ -15,7 +15,6 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
-#include <regex>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -113,10 +112,12 @@ TEST(LoadFailureTest, AMissingFileSaysWhichAndWhyOncePerRun)
         ::testing::internal::CaptureStderr();
         EXPECT_FALSE(loader.load(damaged));
         EXPECT_FALSE(loader.load(damaged));
+        // One line, whatever the reason the library gives.
         const std::string said = ::testing::internal::GetCapturedStderr();
-        EXPECT_TRUE(std::regex_match(
-            said, std::regex("Error: '" + literal(damaged) + "' could not be opened: [^\n]+\n")))
-            << loader.what << ": " << said;
+        const std::string start = "Error: '" + damaged + "' could not be opened: ";
+        EXPECT_EQ(0u, said.rfind(start, 0)) << loader.what << ": " << said;
+        EXPECT_GT(said.size(), start.size() + 1) << loader.what << ": " << said;
+        EXPECT_EQ(said.size() - 1, said.find('\n')) << loader.what << ": " << said;
     }
 }
 
