@@ -3,7 +3,9 @@
 # every screen at its busiest, the rules step, the screen effects, and the peak memory of two
 # minutes of demo play. Builds what it needs first (in build-tests/, configured if need be).
 #
-# Usage: ./bench.sh [BUILD_DIR [ARM_BUILD_DIR]]    (HELIXIR_BENCH_ARM=0: the x86 table only)
+# Usage: ./bench.sh [BUILD_DIR [ARM_BUILD_DIR [AARCH64_BUILD_DIR]]]
+#        (HELIXIR_BENCH_ARM=0: the x86 table only)
+# The cases and the rows they make are listed once, in bench/cases.txt.
 #
 # The handheld runs at 200 MHz: 6.7 million cycles per frame at 30 frames per second. A screen
 # should stay within a quarter of that, 1.5 million instructions per frame, leaving the rest to
@@ -11,9 +13,7 @@
 #
 # Where the figures come from (all on SDL's dummy drivers):
 #   screens  bench/callgrind.sh: the frame benchmarks, the game's own update, handleInput and
-#            draw without SDL_Flip. Name entry and a credits page are picked up from whichever
-#            benchmarks callgrind.sh measures under names containing "NameEntry" and "Credits"
-#            (not the "Noise..." ones); "n/a" while there are none.
+#            draw without SDL_Flip; name entry and a credits page per call of their benchmarks.
 #   rules    bench/rules/run.sh: one rules frame with 12 creatures of 12 segments.
 #   effects  bench/callgrind.sh: the pause menu's static, the credits' full-screen static and
 #            their coloured border.
@@ -25,12 +25,15 @@
 # with our counting plugin (bench/arm/count.sh says how). An ARM920T takes more than one cycle
 # for loads, stores and taken branches, and the mixer and the flip need their share, so a
 # screen may use half the 6.67 M cycles of a frame (3.3 M instructions); we aim at 2.0 M.
+# Its aarch64 column counts the same under qemu-aarch64 for today's 64-bit handhelds (the port's
+# build, in AARCH64_BUILD_DIR, default build-aarch64), with one more row: the flip, which there
+# is sdl12-compat uploading the frame to SDL2 rather than the console's page flip.
 set -euo pipefail
 cd "$(dirname "$0")"
 source tools/packages.sh
 helixir_ensure_packages "${HELIXIR_BUILD_PACKAGES[@]}" valgrind libbenchmark-dev
 arm=${HELIXIR_BENCH_ARM:-1}
-[ "$arm" = 0 ] || helixir_ensure_packages g++-arm-linux-gnueabi qemu-user mmdebstrap
+[ "$arm" = 0 ] || helixir_ensure_packages g++-arm-linux-gnueabi g++-aarch64-linux-gnu qemu-user mmdebstrap
 
 build=${1:-build-tests}
 if [ -f "$build/CMakeCache.txt" ]; then
@@ -46,15 +49,18 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 echo "Measuring (a few minutes under valgrind)..." >&2
-bench/callgrind.sh "$build" '^Frame|^NoisePauseOverlay$|^NoiseFullScreen$|NameEntry|^[^N][A-Za-z]*Credits|^Credits' \
-  >"$work/callgrind" || echo "bench/callgrind.sh failed; its figures show as n/a" >&2
+# table_cases: kind, executable, name and row of every case that has a row in the tables, in
+# their order, one line each, separated by '|'.
+table_cases() { awk -F'|' '!/^#/ && $5 != "" { print $1 "|" $2 "|" $3 "|" $5 }' bench/cases.txt; }
+table_names=$(table_cases | awk -F'|' '$1 == "frame" || $1 == "call" { printf "%s%s", sep, $3; sep = "|" }')
+bench/callgrind.sh "$build" "^($table_names)\$" >"$work/callgrind" || echo "bench/callgrind.sh failed; its figures show as n/a" >&2
 bench/rules/run.sh "$build" >"$work/rules" 2>/dev/null || echo "bench/rules/run.sh failed" >&2
 /usr/bin/time -v "$build/tests/soak/game_soak" 3600 3600 >/dev/null 2>"$work/memory" ||
   echo "game_soak failed; the memory shows as n/a" >&2
 
-# The figure of the first callgrind.sh line whose benchmark name matches the pattern.
+# The figure of the callgrind.sh line of the benchmark NAME.
 callgrind_figure() {
-  awk -v pattern="$1" 'NR > 1 && $1 ~ pattern && $2 ~ /^[0-9]+$/ { print $2; exit }' "$work/callgrind"
+  awk -v name="$1" 'NR > 1 && $1 == name && $2 ~ /^[0-9]+$/ { print $2; exit }' "$work/callgrind"
 }
 rules_figure() {
   awk -v layout="$1" -v n="$2" '$1 == layout && $2 == n { print $3; exit }' "$work/rules"
@@ -80,20 +86,16 @@ row() {
   line "$description" "$(fmt_instr "$figure")" "6.70 M" "1.50 M" "$share" "$result"
 }
 
-row "title: main menu" "$(callgrind_figure '^FrameTitle$')"
-row "game at its start" "$(callgrind_figure '^FrameGameStart$')"
-row "crowded game: 12 creatures, both banners" "$(callgrind_figure '^FrameGameCrowded$')"
-row "game with the pause menu open" "$(callgrind_figure '^FrameGamePaused$')"
-row "name entry with seven emitters" "$(callgrind_figure 'NameEntry')"
-row "credits page" "$(callgrind_figure '^([^N][A-Za-z]*Credits|Credits)')"
-row "rules step: 12 creatures crowded, no contact" "$(rules_figure crowded 12)"
-row "rules step: 12 creatures all touching" "$(rules_figure touching 12)"
-row "effect: pause static 210x100" "$(callgrind_figure '^NoisePauseOverlay$')"
-row "effect: credits static 320x240, step 2" "$(callgrind_figure '^NoiseFullScreen$')"
-row "effect: framePattern border" "$(callgrind_figure '^FramePatternBorder$')"
+while IFS='|' read -r kind _ name description; do
+  case $kind in
+    frame | call) row "$description" "$(callgrind_figure "$name")" ;;
+    rules) row "$description" "$(rules_figure "${name% *}" "${name#* }")" ;;
+  esac
+done < <(table_cases)
 
 peak_kb=$(sed -n 's/.*Maximum resident set size (kbytes): *\([0-9]*\).*/\1/p' "$work/memory")
-# The peak-memory row of a table, from kilobytes (empty: not measured).
+# The peak-memory row of a table, from kilobytes (empty: not measured); with a second argument,
+# the row of the ARM table, whose aarch64 column has no memory figure.
 memory_row() {
   local kb=$1 result=n/a figure=n/a
   if [ -n "$kb" ]; then
@@ -101,7 +103,11 @@ memory_row() {
     [ "$kb" -le "$memory_target_kb" ] || result=over
     figure=$(awk -v k="$kb" 'BEGIN { printf "%.1f MB", k / 1024 }')
   fi
-  line "peak memory: 2 min of demo (game_soak 3600)" "$figure" "" "24 MB" "" "$result"
+  if [ -n "${2:-}" ]; then
+    arm_line "peak memory: 2 min of demo (game_soak 3600)" "$figure" "n/a" "" "24 MB" "" "$result"
+  else
+    line "peak memory: 2 min of demo (game_soak 3600)" "$figure" "" "24 MB" "" "$result"
+  fi
 }
 memory_row "$peak_kb"
 echo
@@ -111,26 +117,31 @@ echo "handheld's 6.7 M cycles per frame at 200 MHz; target: a quarter of it per 
 [ "$arm" = 0 ] && exit 0
 
 arm_build=${2:-build-arm}
-arm_sysroot=$(tools/arm-sysroot.sh)
-if ! grep -qsxF "HELIXIR_ARM_SYSROOT:PATH=$arm_sysroot" "$arm_build/CMakeCache.txt"; then
-  # New, or configured against an earlier sysroot: configure afresh.
-  rm -rf "$arm_build/CMakeCache.txt" "$arm_build/CMakeFiles"
-  cmake -S . -B "$arm_build" -DCMAKE_TOOLCHAIN_FILE=tools/arm-handheld.cmake -DHELIXIR_ARM_SYSROOT="$arm_sysroot" \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHELIXIR_WERROR=ON >/dev/null
-fi
-cmake --build "$arm_build" -j2 --target frame_bench screens_bench graphics_bench rules_bench game_soak >/dev/null
-echo "Counting ARM instructions under qemu-arm (a few minutes)..." >&2
-bench/arm/count.sh "$arm_build" >"$work/arm" || echo "bench/arm/count.sh failed; its figures show as n/a" >&2
+aarch64_build=${3:-build-aarch64}
+source tools/arm-build.sh
+helixir_configure_arm "$arm_build" armel
+helixir_configure_arm "$aarch64_build" arm64 -DHELIXIR_BUILD_BENCH=ON
+arm_targets=(frame_bench screens_bench graphics_bench rules_bench game_soak)
+cmake --build "$arm_build" -j2 --target "${arm_targets[@]}" >/dev/null
+cmake --build "$aarch64_build" -j2 --target "${arm_targets[@]}" >/dev/null
+echo "Counting ARM instructions under qemu-arm and qemu-aarch64 (a few minutes)..." >&2
+bench/arm/count.sh "$arm_build" >"$work/arm" || echo "bench/arm/count.sh failed for armel; its figures show as n/a" >&2
+bench/arm/count.sh "$aarch64_build" >"$work/aarch64" ||
+  echo "bench/arm/count.sh failed for aarch64; its figures show as n/a" >&2
 
-arm_figure() { awk -v name="$1" '$1 == name && $2 ~ /^[0-9]+$/ { print $2; exit }' "$work/arm"; }
+# arm_figure NAME [FILE]: the count.sh figure of NAME, armel's unless FILE says otherwise.
+arm_figure() { awk -v name="$1" '$1 == name && $2 ~ /^[0-9]+$/ { print $2; exit }' "${2:-$work/arm}"; }
+arm_line() { printf '%-52s %12s %12s %9s %9s %8s  %s\n' "$@"; }
 arm_budget=6670000
 arm_target=3300000
 arm_aim=2000000
-# arm_row DESCRIPTION FIGURE: one row of ARM instructions per frame (FIGURE empty: n/a).
+# arm_row DESCRIPTION FIGURE AARCH64: one row of ARM instructions per frame, judged by the armel
+# FIGURE against the handheld's budget (either empty: n/a).
 arm_row() {
-  local description=$1 figure=$2 share result
+  local description=$1 figure=$2 aarch64=n/a share result
+  [ -z "$3" ] || aarch64=$(fmt_instr "$3")
   if [ -z "$figure" ]; then
-    line "$description" "n/a" "6.67 M" "3.30 M" "" "n/a"
+    arm_line "$description" "n/a" "$aarch64" "6.67 M" "3.30 M" "" "n/a"
     return
   fi
   share=$(awk -v n="$figure" -v b="$arm_budget" 'BEGIN { printf "%.1f%%", 100 * n / b }')
@@ -141,26 +152,23 @@ arm_row() {
   else
     result=pass
   fi
-  line "$description" "$(fmt_instr "$figure")" "6.67 M" "3.30 M" "$share" "$result"
+  arm_line "$description" "$(fmt_instr "$figure")" "$aarch64" "6.67 M" "3.30 M" "$share" "$result"
 }
 
 echo
-line "on the handheld's ARM" "measured" "budget" "target" "share" "result"
-arm_row "title: main menu" "$(arm_figure FrameTitle)"
-arm_row "game at its start" "$(arm_figure FrameGameStart)"
-arm_row "crowded game: 12 creatures, both banners" "$(arm_figure FrameGameCrowded)"
-arm_row "game with the pause menu open" "$(arm_figure FrameGamePaused)"
-arm_row "name entry with seven emitters" "$(arm_figure NameEntryFrame)"
-arm_row "credits page" "$(arm_figure CreditsPageFrame)"
-arm_row "rules step: 12 creatures crowded, no contact" "$(arm_figure rules-crowded-12)"
-arm_row "rules step: 12 creatures all touching" "$(arm_figure rules-touching-12)"
-arm_row "effect: pause static 210x100" "$(arm_figure NoisePauseOverlay)"
-arm_row "effect: credits static 320x240, step 2" "$(arm_figure NoiseFullScreen)"
-arm_row "effect: framePattern border" "$(arm_figure FramePatternBorder)"
+arm_line "on the handhelds' ARM" "armel" "aarch64" "budget" "target" "share" "result"
+while IFS='|' read -r kind _ name description; do
+  case $kind in
+    rules) name=rules-${name// /-} ;;
+  esac
+  arm_row "$description" "$(arm_figure "$name")" "$(arm_figure "$name" "$work/aarch64")"
+done < <(table_cases)
 arm_kb=$(arm_figure memory-kb)
-memory_row "$arm_kb"
+memory_row "$arm_kb" arm
 echo
 echo "ARM instructions per frame counted under qemu-arm by bench/arm/insn_count.c (main thread,"
 echo "SDL_Flip left out, 320x240 window), our code built for the ARM920T; budget: the handheld's"
 echo "6.67 M cycles per frame; target: half of it per screen, aim 2.0 M. Memory: the game's own"
-echo "resident pages inside qemu, the largest of samples taken every 20 ms."
+echo "resident pages inside qemu, the largest of samples taken every 20 ms. aarch64: the same"
+echo "under qemu-aarch64, the port's ARMv8-A build. The flip row is SDL_Flip alone at 1x,"
+echo "sdl12-compat's upload through SDL2 (a 64-bit handheld's GPU then scales it to the screen)."

@@ -3,7 +3,9 @@
 # the debian/ folder (debhelper, CMake, Debian's hardening flags), on a copy of the sources so
 # that nothing is written outside this folder.
 #   ./package.sh [--out DIR] [--check]
-#   ./package.sh --port [...]     the handheld port's zip, made by tools/port/package.sh
+#   ./package.sh --port [--build-dir DIR] [--out DIR]
+# With --port it makes helixir-port-aarch64.zip for 64-bit ARM handhelds instead
+# (tools/port/make-port.sh; there --build-dir names an arm64 build).
 # --out says where the .deb goes (default: here). --check also validates the AppStream file and
 # runs lintian on the package, and fails on any error they report (and on lintian's warnings on
 # Debian 12).
@@ -12,11 +14,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 root=$PWD
 
-if [ "${1:-}" = --port ]; then
-  shift
-  [ -x tools/port/package.sh ] || { echo "package.sh: --port needs tools/port/package.sh" >&2; exit 2; }
-  exec tools/port/package.sh "$@"
-fi
+[ "${1:-}" = --port ] && exec tools/port/make-port.sh "${@:2}"
 
 out=$root
 check=0
@@ -24,7 +22,7 @@ while [ $# -gt 0 ]; do
   case $1 in
     --out) mkdir -p "$2"; out=$(realpath "$2"); shift 2 ;;
     --check) check=1; shift ;;
-    *) echo "usage: $0 [--out DIR] [--check] | --port [...]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--out DIR] [--check] | --port [--build-dir DIR] [--out DIR]" >&2; exit 2 ;;
   esac
 done
 

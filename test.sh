@@ -5,7 +5,10 @@
 #   2. builds the tests with AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/,
 #      runs them, and plays 100,000 frames of the demo through the real game;
 #   3. cross-builds the game for the handheld's 32-bit ARM (both platform variants) and runs
-#      every in-process test and a 20,000-frame demo under qemu-arm;
+#      every in-process test, a 20,000-frame demo and a game recorded on x86 under qemu-arm;
+#      then the same suite and demo for today's 64-bit ARM handhelds under qemu-aarch64, makes
+#      the port's zip from that build and runs it on a bare device's root
+#      (tools/port/check-device.sh);
 #   4. fuzzes the data-file readers for a short while.
 # Exits non-zero on any failure. HELIXIR_TEST_QUICK=1 runs step 1 only; HELIXIR_TEST_ARM=0 leaves
 # step 3 out, saying so (for a system whose mirror has no armel packages).
@@ -47,27 +50,46 @@ step "the handheld's 32-bit ARM: the whole in-process suite and a demo soak unde
 # ships, is built as well. The window is the handheld's own 320x240: sdl12-compat's software 3x
 # scaling of every frame on the dummy driver is SDL's code, tested in step 1, and slow under qemu.
 arm_started=$SECONDS
-arm_sysroot=$(tools/arm-sysroot.sh)
-arm_config=(-DCMAKE_TOOLCHAIN_FILE=tools/arm-handheld.cmake -DHELIXIR_ARM_SYSROOT="$arm_sysroot"
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHELIXIR_WERROR=ON)
-for dir in build-arm build-arm-handheld; do
-  # A build configured against an earlier sysroot starts afresh (pkg-config's paths are cached).
-  grep -qsxF "HELIXIR_ARM_SYSROOT:PATH=$arm_sysroot" "$dir/CMakeCache.txt" || rm -rf "$dir/CMakeCache.txt" "$dir/CMakeFiles"
-done
-cmake --no-warn-unused-cli -S . -B build-arm "${arm_config[@]}" -DHELIXIR_PLATFORM=desktop >/dev/null
+source tools/arm-build.sh
+helixir_configure_arm build-arm armel -DHELIXIR_PLATFORM=desktop
+arm_sysroot=$helixir_arm_sysroot
 cmake --build build-arm -j"$jobs"
-cmake --no-warn-unused-cli -S . -B build-arm-handheld "${arm_config[@]}" -DHELIXIR_PLATFORM=handheld \
-  -DHELIXIR_BUILD_TESTS=OFF -DHELIXIR_BUILD_BENCH=OFF >/dev/null
+helixir_configure_arm build-arm-handheld armel -DHELIXIR_PLATFORM=handheld \
+  -DHELIXIR_BUILD_TESTS=OFF -DHELIXIR_BUILD_BENCH=OFF
 cmake --build build-arm-handheld -j"$jobs"
 # Everything that runs in process; the window tests (Xvfb, xdotool) and the asset generator
 # stay on x86.
 export SDL12COMPAT_WINDOW_SCALING=1
 ctest --test-dir build-arm --output-on-failure -j"$jobs" -LE e2e -E 'assets_match_generator'
 qemu-arm -L "$arm_sysroot" build-arm/tests/soak/game_soak 20000 5000
+# A game recorded here on x86 (through pushed keys) plays back under qemu-arm to the same pixels
+# in every frame, and --verify confirms its score there.
+replay_dir=$(mktemp -d)
+HELIXIR_REPLAY_EXPORT=$replay_dir build-tests/tests/integration_tests --gtest_filter='ReplayTest.AFinished*' >/dev/null
+HELIXIR_REPLAY_FROM=$replay_dir qemu-arm -L "$arm_sysroot" build-arm/tests/integration_tests --gtest_filter='ReplayTest.*'
+rm -rf "$replay_dir"
 unset SDL12COMPAT_WINDOW_SCALING
 echo "ARM step: $((SECONDS - arm_started)) s"
+
+step "today's 64-bit ARM handhelds: the in-process suite, a demo soak and the port on a bare device"
+# The same for arm64, the build that the port ships (the desktop variant: the pad through SDL's
+# game-controller mapping). Then the port's zip is made from this build and run by its launch
+# script in a root holding only the C library and SDL2, as a handheld's firmware offers.
+aarch64_started=$SECONDS
+helixir_configure_arm build-aarch64 arm64 -DHELIXIR_PLATFORM=desktop -DHELIXIR_BUILD_BENCH=OFF
+aarch64_sysroot=$helixir_arm_sysroot
+cmake --build build-aarch64 -j"$jobs"
+export SDL12COMPAT_WINDOW_SCALING=1
+ctest --test-dir build-aarch64 --output-on-failure -j"$jobs" -LE e2e -E 'assets_match_generator'
+qemu-aarch64 -L "$aarch64_sysroot" build-aarch64/tests/soak/game_soak 20000 5000
+unset SDL12COMPAT_WINDOW_SCALING
+port_out=$(mktemp -d)
+tools/port/make-port.sh --build-dir build-aarch64 --out "$port_out"
+tools/port/check-device.sh "$port_out/helixir-port-aarch64.zip"
+rm -rf "$port_out"
+echo "64-bit ARM step: $((SECONDS - aarch64_started)) s"
 else
-  step "the handheld's 32-bit ARM: left out (HELIXIR_TEST_ARM=0)"
+  step "the handhelds' ARM: left out (HELIXIR_TEST_ARM=0)"
 fi
 
 step "fuzzing the data-file readers"

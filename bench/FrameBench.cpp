@@ -6,6 +6,7 @@
 // that every measured frame starts from the same picture however many frames are run.
 #include "BenchSupport.h"
 #include "FrameSupport.h"
+#include "app/GameRecorder.h"
 #include "screens/StateMain.h"
 #include "screens/StateTitle.h"
 
@@ -89,7 +90,8 @@ class PlayfieldSnapshot
     int mutationLoops;
 };
 
-void runGameFrames(benchmark::State& state, helixirbench::Game& game, StateMain& main, const char* name)
+void runGameFrames(benchmark::State& state, helixirbench::Game& game, StateMain& main, const char* name,
+                   GameRecorder* recorder = nullptr)
 {
     // Also the picture of the first measured frame: later ones depend on the iteration count.
     const PlayfieldSnapshot snapshot(main);
@@ -101,8 +103,14 @@ void runGameFrames(benchmark::State& state, helixirbench::Game& game, StateMain&
     for (auto _ : state) {
         state.PauseTiming();
         snapshot.restore(main);
+        if (recorder) {
+            recorder->frameStarting();
+        }
         state.ResumeTiming();
         game.frame();
+        if (recorder) {
+            recorder->frameDone();
+        }
         if (first) {
             state.PauseTiming();
             game.saveScreen(name);
@@ -124,6 +132,23 @@ void FrameGameStart(benchmark::State& state)
     runGameFrames(state, game, *main, "FrameGameStart");
 }
 HELIXIR_BENCHMARK(FrameGameStart);
+
+// The same frame while the game is recorded: the difference to FrameGameStart is what
+// recording costs a frame (noting the clock readings and the controls).
+void FrameGameStartRecorded(benchmark::State& state)
+{
+    helixirbench::Game game;
+    GameRecorder recorder(game.clock);
+    ClockScope useRecorder(recorder.clock);
+    game.game->watcher = &recorder;
+    StateMain* main = startGame(game);
+    if (!main || !main->controls.feed) {
+        state.SkipWithError("the game did not start, or is not recorded");
+        return;
+    }
+    runGameFrames(state, game, *main, "FrameGameStartRecorded", &recorder);
+}
+HELIXIR_BENCHMARK(FrameGameStartRecorded);
 
 // A crowded game late in play: 12 creatures of 12 segments spread over the sea, both banners
 // up. The population limits have grown to 12, as they do over a long game, so the crowd stays

@@ -46,6 +46,18 @@ void NoiseFullScreen(benchmark::State& state)
 }
 HELIXIR_BENCHMARK(NoiseFullScreen);
 
+// The flip of a whole frame: sdl12-compat hands the screen to SDL2, which uploads it as a
+// texture and copies it to the window (at the scale SDL12COMPAT_WINDOW_SCALING sets). On the
+// old console this was a page flip; on today's handhelds it runs every frame.
+void FlipScreen(benchmark::State& state)
+{
+    helixirbench::Screen screen;
+    for (auto _ : state) {
+        SDL_Flip(screen.surface);
+    }
+}
+HELIXIR_BENCHMARK(FlipScreen);
+
 // The credits' coloured border.
 void FramePatternBorder(benchmark::State& state)
 {

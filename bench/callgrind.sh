@@ -7,7 +7,8 @@
 #   BUILD_DIR   the CMake build folder holding bench/ (default: build-tests)
 #   NAME_REGEX  only the measurements whose benchmark name matches (default: all)
 #
-# To add a measurement, add a `measure` line at the end (and the benchmark to a *_bench executable).
+# The cases are those of bench/cases.txt with a callgrind count: to add a measurement, add a line
+# there (and the benchmark to a *_bench executable).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -64,22 +65,17 @@ measure() {
   printf '%-26s %12s  %s\n' "$name" "$figure" "$description"
 }
 
+# cases KIND: the executable, name, count and description of every case of that kind in
+# bench/cases.txt that callgrind counts, one line each, separated by '|'.
+cases() {
+  awk -F'|' -v kind="$1" '!/^#/ && $1 == kind { split($4, count, " ")
+    if (count[1] != "-") print $2 "|" $3 "|" count[1] "|" $6 }' "$here/cases.txt"
+}
+
 printf '%-26s %12s  %s\n' "benchmark" "instr/call" "what"
-measure graphics_bench NoisePauseOverlay    20  "noise 210x100 step 1 (pause overlay)"
-measure graphics_bench NoiseCredits/2       20  "noise 160x230 step 2 (credits)"
-measure graphics_bench NoiseCredits/3       20  "noise 160x230 step 3 (credits)"
-measure graphics_bench NoiseCredits/4       20  "noise 160x230 step 4 (credits)"
-measure graphics_bench NoiseFullScreen      20  "noise 320x240 step 2 (credits closing page, full size)"
-measure graphics_bench FramePatternBorder   50  "framePattern (0,0,320,240) width 5"
-measure graphics_bench FontScoreLine        50  "score line 'Helixirs:3 Mult: 1X Score:0' in 7 pieces, DejaVuSans 16"
-measure graphics_bench FontScoreLineNewScore 50 "the same with a new score every frame (one piece rendered afresh)"
-measure graphics_bench BlitFullScreen/1     50  "320x240 picture, converted to the screen format"
-measure graphics_bench BlitFullScreen/0     20  "320x240 picture, unconverted (24 bits)"
-measure graphics_bench BlitKeyedSprites/1   50  "60 colour-keyed 16x16 blits, converted"
-measure graphics_bench BlitKeyedSprites/0   50  "60 colour-keyed 16x16 blits, unconverted"
-measure graphics_bench BlitOpaqueFullScreen 50 "320x240 picture without transparent pixels, converted"
-measure screens_bench  NameEntryFrame       20  "game-over name entry frame: 7 fireworks full, dimmed snapshot, text (no flip)"
-measure screens_bench  CreditsPageFrame     20  "credits page frame: static, frame, 2 fountains, avatar, text (no flip)"
+while IFS='|' read -r -u 3 executable name count description; do
+  measure "$executable" "$name" "$count" "$description"
+done 3< <(cases call)
 
 # Frame benchmarks count one whole frame of a screen: the game's own update, handleInput and
 # draw, without SDL_Flip (on the handheld the flip is the hardware's page flip; here it is
@@ -120,7 +116,6 @@ measure_frame() {
   printf '%-26s %12s  %s\n' "$name" "$figure" "$description"
 }
 
-measure_frame frame_bench FrameTitle        30  "title: main menu after the splash, music playing"
-measure_frame frame_bench FrameGameStart    30  "game at its start: 3 creatures, food, score line, marker"
-measure_frame frame_bench FrameGameCrowded  30  "crowded game: 12 creatures of 12 segments, both banners up"
-measure_frame frame_bench FrameGamePaused   30  "game with the pause menu open: static, panel, 3 lines"
+while IFS='|' read -r -u 3 executable name count description; do
+  measure_frame "$executable" "$name" "$count" "$description"
+done 3< <(cases frame)

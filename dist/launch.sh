@@ -8,30 +8,67 @@ set -euo pipefail
 binary=$(realpath "$1")
 data=$(realpath "$2")
 shift 2
+me=${0##*/}
 
-home_dir=${XDG_DATA_HOME:-${HOME:-/tmp}/.local/share}/helixir
-mkdir -p "$home_dir"
+# Where the player's data lives. A relative XDG_DATA_HOME is ignored, as the XDG rules say.
+# Without HOME the account's home comes from the system, never a shared folder such as /tmp,
+# where another user could have prepared the files the game writes.
+data_home=${XDG_DATA_HOME:-}
+case $data_home in
+  /*) ;;
+  *) data_home= ;;
+esac
+if [ -z "$data_home" ]; then
+  home=${HOME:-}
+  if [ -z "$home" ]; then
+    home=$(getent passwd "$(id -u)" | cut -d: -f6) || home=
+  fi
+  case $home in
+    /*) ;;
+    *) echo "$me: cannot tell your home folder: set HOME or XDG_DATA_HOME" >&2
+       exit 1 ;;
+  esac
+  data_home=$home/.local/share
+fi
+home_dir=$data_home/helixir
+
+# The folders made here are the player's alone.
+if ! why=$(umask 077 && mkdir -p -- "$home_dir" 2>&1); then
+  echo "$me: cannot make the game's folder $home_dir: ${why##*: }" >&2
+  exit 1
+fi
+
 # Only links this launcher made are replaced: a link named after the item it leads to (the
 # shipped data may have moved since, so it may dangle). A real folder or file, or a link of the
-# player's own, is left alone and the game uses it.
+# player's own, is left alone and the game uses it. A link that is already right is not touched,
+# so a folder that is set up may be read-only.
 for item in font images sounds music credits.crd; do
   [ -e "$data/$item" ] || continue
   dest=$home_dir/$item
   if [ -L "$dest" ]; then
-    case $(readlink "$dest") in
+    target=$(readlink "$dest")
+    [ "$target" = "$data/$item" ] && continue
+    case $target in
       */"$item") ;;
-      *) echo "${0##*/}: $dest is a link the launcher did not make; leaving it as it is" >&2
+      *) echo "$me: $dest is a link the launcher did not make; leaving it as it is" >&2
          continue ;;
     esac
   elif [ -e "$dest" ]; then
-    echo "${0##*/}: $dest is already there and not a link; leaving it as it is" >&2
+    echo "$me: $dest is already there and not a link; leaving it as it is" >&2
     continue
   fi
-  ln -sfn "$data/$item" "$dest"
+  if ! why=$(ln -sfn -- "$data/$item" "$dest" 2>&1); then
+    echo "$me: cannot set up $home_dir: ${why##*: }" >&2
+    exit 1
+  fi
 done
-if [ ! -e "$home_dir/scores.txt" ] && [ -f "$data/scores.txt" ]; then
-  cp "$data/scores.txt" "$home_dir/scores.txt"
-  chmod u+w "$home_dir/scores.txt"
+if [ ! -e "$home_dir/scores.txt" ] && [ ! -L "$home_dir/scores.txt" ] && [ -f "$data/scores.txt" ]; then
+  # Without a copy the game starts from an empty table and says whether it can save it.
+  if ! why=$(cp -- "$data/scores.txt" "$home_dir/scores.txt" 2>&1 && chmod u+w -- "$home_dir/scores.txt" 2>&1); then
+    echo "$me: cannot copy the shipped score table into $home_dir: ${why##*: }" >&2
+  fi
 fi
+# A file named on the command line (a replay) is relative to where the launcher was started.
+export HELIXIR_START_DIR=$PWD
 cd "$home_dir"
 exec "$binary" "$@"

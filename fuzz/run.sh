@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds the data-file fuzz target with clang in build-fuzz/ and runs it for a bounded time.
+# Builds the fuzz targets (the data files, the replay reader) with clang in build-fuzz/ and runs
+# each for a bounded time.
 #   fuzz/run.sh [seconds] [more libFuzzer options, e.g. -runs=10000000]
-# Seeds come from the shipped data files; new inputs collect in build-fuzz/corpus.
+# Seeds come from the shipped data files and a recorded game (fuzz/seeds/); new inputs collect in
+# build-fuzz/corpus and build-fuzz/replay-corpus.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-20}
@@ -26,3 +28,7 @@ trap 'rm -rf "$scratch"' EXIT
 # 4096 bytes leave room for lines past the 999-byte buffer.
 HELIXIR_FUZZ_TMPDIR=$scratch "$build/fuzz_data_files" -max_total_time="$seconds" -max_len=4096 -print_final_stats=1 "$@" \
   "$build/corpus" "$build/seeds"
+
+mkdir -p "$build/replay-corpus"
+"$build/fuzz_replay" -max_total_time="$seconds" -max_len=8192 -print_final_stats=1 "$@" \
+  "$build/replay-corpus" "$root/fuzz/seeds"

@@ -1,47 +1,71 @@
 #!/usr/bin/env bash
-# Makes the armel sysroot the handheld's cross build links against, once, and prints its path.
-# Debian's own armel packages (SDL 1.2 with its image, font and mixer libraries, the C++ library
-# of the cross compiler, GoogleTest and Google Benchmark) are extracted by mmdebstrap into a folder
-# outside the source tree; nothing in it is run. The folder's name carries a hash of everything
-# that decides its contents (suite, package list), so it is made again only when that changes,
-# and every clone and build folder on the machine shares it.
+# Makes a Debian root for an ARM architecture, once, and prints its path.
+#   sysroot  what a cross build links against: Debian's own packages of SDL 1.2 with its image,
+#            font and mixer libraries, the C++ library of the cross compiler, GoogleTest and
+#            Google Benchmark;
+#   device   what a handheld's firmware offers a port: the C library and SDL2, nothing more.
+# mmdebstrap only extracts the packages into a folder outside the source tree; nothing in it is
+# run. The folder's name carries a hash of everything that decides its contents (architecture,
+# suite, package list), so it is made again only when that changes, and every clone and build
+# folder on the machine shares it.
 #
-# Usage: tools/arm-sysroot.sh        prints the sysroot's path, making it first if need be
-# Environment: HELIXIR_ARM_SYSROOT_CACHE  where sysroots are kept
+# Usage: tools/arm-sysroot.sh [ARCH [KIND]]   prints the root's path, making it first if need be
+#   ARCH  armel (the old console's 32-bit ARM, the default) or arm64 (today's 64-bit handhelds)
+#   KIND  sysroot (the default) or device
+# Environment: HELIXIR_ARM_SYSROOT_CACHE  where the roots are kept
 #              (default ${XDG_CACHE_HOME:-$HOME/.cache}/helixir)
 set -euo pipefail
+
+arch=${1:-armel}
+kind=${2:-sysroot}
+case $arch in
+  armel) triplet=arm-linux-gnueabi ;;
+  arm64) triplet=aarch64-linux-gnu ;;
+  *) echo "usage: $0 [armel|arm64 [sysroot|device]]" >&2; exit 2 ;;
+esac
 
 # The suite of the machine we build on, so that the target's libraries match the host's headers
 # and tools; the C++ library of the version the cross compiler is.
 suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
-gcc_major=$(arm-linux-gnueabi-g++ -dumpversion | cut -d. -f1)
-packages=(
-  libsdl1.2-compat-dev libsdl-image1.2-dev libsdl-ttf2.0-dev libsdl-mixer1.2-dev
-  "libstdc++-${gcc_major}-dev" libgtest-dev libbenchmark-dev
-)
+case $kind in
+  sysroot)
+    gcc_major=$("$triplet-g++" -dumpversion | cut -d. -f1)
+    packages=(
+      libsdl1.2-compat-dev libsdl-image1.2-dev libsdl-ttf2.0-dev libsdl-mixer1.2-dev
+      "libstdc++-${gcc_major}-dev" libgtest-dev libbenchmark-dev
+    )
+    ;;
+  device) packages=(libsdl2-2.0-0) ;;
+  *) echo "usage: $0 [armel|arm64 [sysroot|device]]" >&2; exit 2 ;;
+esac
 
 cache=${HELIXIR_ARM_SYSROOT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/helixir}
-key=$(printf '%s\n' armel "$suite" "${packages[@]}" | sha256sum | cut -c1-16)
-root=$cache/armel-sysroot-$key
+name=$arch-$kind
+if [ "$kind" = sysroot ]; then
+  key=$(printf '%s\n' "$arch" "$suite" "${packages[@]}" | sha256sum | cut -c1-16)
+else
+  key=$(printf '%s\n' "$arch" "$kind" "$suite" "${packages[@]}" | sha256sum | cut -c1-16)
+fi
+root=$cache/$name-$key
 
 if [ ! -f "$root/.complete" ]; then
   mkdir -p "$cache"
-  # One maker at a time; a second caller waits and then finds the finished sysroot.
-  exec 9>"$cache/armel-sysroot.lock"
+  # One maker at a time; a second caller waits and then finds the finished root.
+  exec 9>"$cache/$name.lock"
   flock 9
   if [ ! -f "$root/.complete" ]; then
-    echo "Making the armel sysroot for $suite in $root (once, about a minute)..." >&2
+    echo "Making the $arch $kind for $suite in $root (once, about a minute)..." >&2
     rm -rf "$root" "$root.partial"
     # Only packages are unpacked, nothing runs: as root mmdebstrap's own choice of mode works;
     # a user without root needs its chrootless mode.
     mode=()
     [ "$(id -u)" = 0 ] || mode=(--mode=chrootless)
-    mmdebstrap --quiet "${mode[@]}" --variant=extract --arch=armel \
+    mmdebstrap --quiet "${mode[@]}" --variant=extract --arch="$arch" \
       --include="$(IFS=,; echo "${packages[*]}")" "$suite" "$root.partial" >&2
     mv "$root.partial" "$root"
     touch "$root/.complete"
-    # Sysroots of earlier package lists are no longer used.
-    for old in "$cache"/armel-sysroot-*; do
+    # Roots of earlier package lists are no longer used.
+    for old in "$cache/$name"-*; do
       [ -d "$old" ] && [ "$old" != "$root" ] && rm -rf "$old"
     done
   fi

@@ -14,7 +14,7 @@ HELIXIR_TEST_PACKAGES=(
   python3 python3-pil vorbis-tools
   fonts-dejavu-core fonts-dejavu-extra fonts-terminus
   clang clang-format libclang-rt-dev valgrind
-  g++-arm-linux-gnueabi qemu-user mmdebstrap
+  g++-arm-linux-gnueabi g++-aarch64-linux-gnu qemu-user mmdebstrap zip unzip
 )
 
 # To build the Debian package (package.sh: dpkg-buildpackage with debian/), and to check it
@@ -22,6 +22,9 @@ HELIXIR_TEST_PACKAGES=(
 HELIXIR_PACKAGE_PACKAGES=(dpkg-dev debhelper build-essential)
 HELIXIR_PACKAGE_CHECK_PACKAGES=(lintian appstream)
 HELIXIR_TEST_PACKAGES+=("${HELIXIR_PACKAGE_PACKAGES[@]}" "${HELIXIR_PACKAGE_CHECK_PACKAGES[@]}")
+
+# To make the port for 64-bit ARM handhelds (package.sh --port).
+HELIXIR_PORT_PACKAGES=(g++-aarch64-linux-gnu qemu-user mmdebstrap zip python3 python3-pil dpkg-dev)
 
 # Installs whichever of the named packages are missing: with apt-get as root, through sudo
 # otherwise, or prints the command to run and fails.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# What the game costs on the handheld's 32-bit ARM: the same cases as bench/callgrind.sh and
-# bench/rules/run.sh, counted in ARM instructions under qemu-arm, and the peak memory of two
-# minutes of demo. Prints one line per case: NAME FIGURE (instructions, or KB for the memory).
+# What the game costs on the handhelds' ARM: the cases of bench/cases.txt with a qemu count,
+# counted in ARM instructions under qemu-arm (armel) or qemu-aarch64 (arm64), and the peak memory
+# of two minutes of demo. Prints one line per case: NAME FIGURE (instructions, or KB for the
+# memory); rules cases are named rules-LAYOUT-CREATURES.
 #
 # Usage: bench/arm/count.sh [BUILD_DIR]
 #   BUILD_DIR  an ARM build made with tools/arm-handheld.cmake, benchmarks and soaks built
@@ -13,20 +14,23 @@
 #            draw inside helixirBenchFrame, with SDL_Flip switched out (bench/FrameSupport.cpp),
 #            divided by the number of measured frames;
 #   rules    the same window inside rulesFrame (bench/rules/RulesBench.cpp);
-#   others   the whole run with COUNT iterations less the whole run with one, over COUNT - 1, as
-#            callgrind.sh counts them: start-up and set-up drop out.
-# The window is the handheld's 320x240 at 1x (SDL12COMPAT_WINDOW_SCALING=1). Our code in that
-# build is compiled for the ARM920T (ARMv4T); the libraries are Debian's armel builds (ARMv5TE).
+#   others   (calls, the flip) the whole run with COUNT iterations less the whole run with one,
+#            over COUNT - 1, as callgrind.sh counts them: start-up and set-up drop out.
+# The window is the handheld's 320x240 at 1x (SDL12COMPAT_WINDOW_SCALING=1). Our code in an armel
+# build is compiled for the ARM920T (ARMv4T), the libraries are Debian's armel builds (ARMv5TE);
+# in an arm64 build both are ARMv8-A.
 #
-# Memory: the demo (tests/soak/game_soak 3600 3600, two minutes of game time) runs with the
-# guest's address space placed at a known base (qemu-arm -B); the resident size of the mappings
-# inside that 4 GB window is the game's own memory, without qemu's. It is sampled every 20 ms
-# and the largest sample is reported as the peak.
+# Memory (armel only): the demo (tests/soak/game_soak 3600 3600, two minutes of game time) runs
+# with the guest's address space placed at a known base (qemu-arm -B); the resident size of the
+# mappings inside that 4 GB window is the game's own memory, without qemu's. It is sampled every
+# 20 ms and the largest sample is reported as the peak.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-$here/../../build-arm}" && pwd)
 sysroot=$(sed -n 's/^HELIXIR_ARM_SYSROOT:PATH=//p' "$build/CMakeCache.txt" 2>/dev/null || true)
+qemu=qemu-arm
+grep -qsxF "HELIXIR_ARM_ARCH:STRING=arm64" "$build/CMakeCache.txt" && qemu=qemu-aarch64
 if [ -z "$sysroot" ] || [ ! -d "$build/bench" ]; then
   echo "$build is not an ARM build with benchmarks (cmake -DCMAKE_TOOLCHAIN_FILE=tools/arm-handheld.cmake)" >&2
   exit 1
@@ -45,7 +49,7 @@ qemu_count() {
   local window=$1
   shift
   rm -f "$work/count"
-  qemu-arm -L "$sysroot" -plugin "$plugin,${window}out=$work/count" "$@" >/dev/null 2>"$work/log" || {
+  "$qemu" -L "$sysroot" -plugin "$plugin,${window}out=$work/count" "$@" >/dev/null 2>"$work/log" || {
     cat "$work/log" >&2
     return 1
   }
@@ -71,9 +75,9 @@ per_call() {
   echo "$name $(((full - base) / (count - 1)))"
 }
 
-# rules LAYOUT CREATURES: instructions per rules frame.
+# rules LAYOUT CREATURES FRAMES: instructions per rules frame.
 rules() {
-  local frames=200 total
+  local frames=$3 total
   total=$(qemu_count "$markers" "$(find "$build/bench" -name rules_bench -type f | head -n 1)" "$2" "$1" "$frames")
   echo "rules-$1-$2 $((total / frames))"
 }
@@ -91,7 +95,7 @@ memory() {
   local soak=$build/tests/soak/game_soak dir peak=0 kb pid
   dir=$(mktemp -d -p "$work")
   # The soak reads the shipped data through its own working directory; run it where it can write.
-  (cd "$dir" && exec qemu-arm -L "$sysroot" -B 0x100000000 "$soak" 3600 3600 >/dev/null 2>"$work/memory.log") &
+  (cd "$dir" && exec "$qemu" -L "$sysroot" -B 0x100000000 "$soak" 3600 3600 >/dev/null 2>"$work/memory.log") &
   pid=$!
   while kill -0 "$pid" 2>/dev/null; do
     kb=$(guest_rss_kb "$pid")
@@ -105,15 +109,14 @@ memory() {
   echo "memory-kb $peak"
 }
 
-frame FrameTitle 30
-frame FrameGameStart 30
-frame FrameGameCrowded 30
-frame FrameGamePaused 30
-per_call screens_bench NameEntryFrame 21
-per_call screens_bench CreditsPageFrame 21
-rules crowded 12
-rules touching 12
-per_call graphics_bench NoisePauseOverlay 21
-per_call graphics_bench NoiseFullScreen 21
-per_call graphics_bench FramePatternBorder 51
-memory
+while IFS='|' read -r -u 3 kind executable name counts _; do
+  count=${counts#* }
+  [ "$count" = - ] && continue
+  case $kind in
+    frame) frame "$name" "$count" ;;
+    call | flip) per_call "$executable" "$name" "$count" ;;
+    rules) rules "${name% *}" "${name#* }" "$count" ;;
+  esac
+done 3< <(grep -v '^#' "$here/../cases.txt")
+# The guest's memory lies in one 4 GB window only for a 32-bit guest.
+[ "$qemu" = qemu-arm ] && memory

@@ -51,7 +51,7 @@ void Engine::parseArguments(int argc, char** argv)
             if (arg[1] == 'r') {
                 returnToMenu = true;
             } else {
-                std::printf("Invalid Parameter: %s!", arg);
+                std::printf("Invalid Parameter: %s!%s", arg, Platform::INFO_LINE_END);
             }
         }
     }
@@ -68,6 +68,13 @@ int Engine::init()
         std::fprintf(stderr, "Couldn't initialize SDL: %s\n", SDL_GetError());
         return 1;
     }
+    if (!Platform::hasDisplay()) {
+        // Otherwise the game would run where nobody can see it, for ever.
+        std::fprintf(stderr, "No display: set DISPLAY or WAYLAND_DISPLAY, or choose SDL_VIDEODRIVER\n");
+        SDL_Quit();
+        return 1;
+    }
+    Platform::endOnHangUpLikeTerm();
     Platform::startAudio();
 
     screen = SDL_SetVideoMode(width, height, 16, 0);
@@ -126,6 +133,11 @@ bool Engine::runFrame()
             carriedParams.push_back(p);
         }
         state->leave();
+        const int from = currentStateId;
+        currentStateId = state->next;
+        if (watcher) {
+            watcher->changing(from, currentStateId, carriedParams);
+        }
         switchState();
         state->params.clear();
         for (const StateParam& p : carriedParams) {
@@ -133,6 +145,9 @@ bool Engine::runFrame()
         }
         state->enter();
         state->change = false;
+        if (watcher) {
+            watcher->entered(*state);
+        }
         ++stateChanges;
         return true;
     }
@@ -144,10 +159,18 @@ bool Engine::runFrame()
         --frameTimer.count;
     }
     if (frameTimer.count <= 0) {
+        if (watcher) {
+            watcher->frameStarting();
+        }
         state->update();
         state->handleInput();
         state->draw(screen);
-        present(screen);
+        if (watcher) {
+            watcher->frameDone();
+        }
+        if (showFrames) {
+            present(screen);
+        }
         frameTimer.count = 1;
         ++framesRun;
     } else {

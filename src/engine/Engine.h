@@ -1,6 +1,7 @@
 #pragma once
 #include "core/base/Timer.h"
 #include "engine/BaseState.h"
+#include "engine/FrameWatcher.h"
 #include "engine/StateParam.h"
 
 #include <SDL.h>
@@ -44,6 +45,13 @@ class Engine
     std::uint64_t framesRun = 0;
     // State changes made so far (likewise only for tools and tests).
     std::uint64_t stateChanges = 0;
+    // The id the current state was made for.
+    int currentStateId = STATE_NONE;
+    // Told of every state change and frame when set (not owned).
+    FrameWatcher* watcher = nullptr;
+    // Whether drawn frames are put on the screen; a run that only checks what the game does
+    // draws them (as the game must) without showing them.
+    bool showFrames = true;
 
     Engine();
     Engine(const std::string& caption, int width, int height, int unit);

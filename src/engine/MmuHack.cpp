@@ -1,8 +1,7 @@
 #include "engine/MmuHack.h"
 
-#include <cstdio>
-
 #ifdef HELIXIR_HANDHELD
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/syscall.h>
@@ -50,9 +49,9 @@ void MmuHack::flushCache(void* begin, void* end)
 
 #else
 
+// A desktop has no such module: nothing is tried and nothing is said about it.
 bool MmuHack::load()
 {
-    std::fputs("MMU hack failed", stdout);
     return false;
 }
 

@@ -1,7 +1,9 @@
 #include "engine/Platform.h"
 
 #include <SDL.h>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 
 #ifndef HELIXIR_HANDHELD
@@ -60,6 +62,15 @@ void watchDisplayConnection()
 } // namespace
 #endif
 
+namespace
+{
+// Async-signal-safe: passes the hang-up on as the signal whose handling SDL already does.
+void forwardHangUp(int)
+{
+    ::kill(::getpid(), SIGTERM);
+}
+} // namespace
+
 namespace Platform
 {
 
@@ -71,6 +82,37 @@ void prepareEnvironment()
     setenv("SDL12COMPAT_SCALE_METHOD", "nearest", 0);
     setenv("SDL12COMPAT_USE_GAME_CONTROLLERS", "1", 0);
 #endif
+}
+
+bool hasDisplay()
+{
+#ifndef HELIXIR_HANDHELD
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    if (chosen && *chosen) {
+        return true; // the player's choice, the tests' dummy driver included
+    }
+    char driver[64] = "";
+    if (!SDL_VideoDriverName(driver, sizeof driver)) {
+        return true;
+    }
+    return std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
+#else
+    return true;
+#endif
+}
+
+void endOnHangUpLikeTerm()
+{
+    struct sigaction current;
+    if (::sigaction(SIGHUP, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) {
+        return;
+    }
+    struct sigaction forward;
+    std::memset(&forward, 0, sizeof forward);
+    forward.sa_handler = forwardHangUp;
+    sigemptyset(&forward.sa_mask);
+    forward.sa_flags = SA_RESTART;
+    ::sigaction(SIGHUP, &forward, nullptr);
 }
 
 void afterVideoMode(const char* caption)

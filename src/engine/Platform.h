@@ -4,10 +4,29 @@
 namespace Platform
 {
 
+// What ends an informational message on standard output ("Invalid Parameter: ...!"): nothing
+// on the handheld, as its messages always were; a line break on a desktop's terminal.
+#ifdef HELIXIR_HANDHELD
+constexpr const char* INFO_LINE_END = "";
+#else
+constexpr const char* INFO_LINE_END = "\n";
+#endif
+
 // Before SDL starts. Desktop: a window scaled 3x with crisp nearest-neighbour pixels and
 // gamepads in SDL's game-controller layout, each only where the user's environment does not
 // already say otherwise.
 void prepareEnvironment();
+
+// Right after SDL has started its video. Desktop: false when SDL fell back to a video driver
+// that shows nothing (its off-screen or dummy driver) without the player having chosen one in
+// SDL_VIDEODRIVER, as happens without an X or Wayland display; any driver that draws somewhere,
+// KMS/DRM on a bare console included, is a display. The handheld always has its screen.
+bool hasDisplay();
+
+// Once SDL has started (and installed its handler that turns SIGTERM and SIGINT into a quit
+// request): a hang-up (SIGHUP, the terminal that started the game closed) ends the game as
+// SIGTERM does, instead of killing it. A hang-up that was set to be ignored (nohup) stays ignored.
+void endOnHangUpLikeTerm();
 
 // After the video mode is set. Desktop: the window title, and a lost connection to the X
 // display ends the program with status 1 and the reason on standard error instead of

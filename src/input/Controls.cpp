@@ -56,6 +56,27 @@ void Controls::update()
     while (SDL_PollEvent(&event)) {
         handle(event);
     }
+    if (feed) {
+        setHeld(feed->afterUpdate(held()));
+    }
+}
+
+std::uint32_t Controls::held() const
+{
+    std::uint32_t bits = 0;
+    for (int f = 0; f < FLAG_COUNT; ++f) {
+        if (flag(static_cast<Flag>(f))) {
+            bits |= 1u << f;
+        }
+    }
+    return bits;
+}
+
+void Controls::setHeld(std::uint32_t bits)
+{
+    for (int f = 0; f < FLAG_COUNT; ++f) {
+        flag(static_cast<Flag>(f)) = (bits >> f) & 1u;
+    }
 }
 
 void Controls::reset()

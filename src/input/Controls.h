@@ -1,4 +1,6 @@
 #pragma once
+#include "input/ControlsFeed.h"
+
 #include <SDL.h>
 #include <cstdint>
 
@@ -46,6 +48,8 @@ class Controls
 
     // Set when the player closed the window or the process was asked to end.
     bool closeRequested;
+    // When set, has the last word on the buttons after each update() (not owned).
+    ControlsFeed* feed = nullptr;
 
     Controls();
     Controls(const Controls&) = delete;
@@ -56,6 +60,9 @@ class Controls
 
     bool& flag(Flag f);
     bool flag(Flag f) const;
+    // The held buttons as bits (bit n for Flag n), and setting them all at once.
+    std::uint32_t held() const;
+    void setHeld(std::uint32_t bits);
 
   private:
     void handle(const SDL_Event& e);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <sys/stat.h>
 
 namespace
@@ -50,14 +51,52 @@ bool HighScoreTable::load(const std::string& path)
 bool HighScoreTable::save(const std::string& path)
 {
     errno = 0;
-    if (path == unreadablePath || !ScoreFile::save(path)) {
-        const bool full = errno == ENOSPC || errno == EDQUOT || errno == EFBIG;
-        std::fprintf(stderr, "Error saving file %s\n", path.c_str());
-        saveNotice = full ? "Not saved: the disk is full" : "Not saved: " + path + " is not writable";
+    if (path == unreadablePath) {
+        reportSaveFailure(path, EACCES);
+        return false;
+    }
+    if (!ScoreFile::save(path)) {
+        reportSaveFailure(path, errno);
         return false;
     }
     saveNotice.clear();
     return true;
+}
+
+bool HighScoreTable::store(const std::string& path, const std::string& name, std::uint32_t score)
+{
+    const StoreReport report = ScoreFile::store(path, name, score, lockWaitMs);
+    const std::string lockPath = lockPathOf(path);
+    if (report.lockTimedOut) {
+        std::fprintf(stderr, "Could not lock %s within %d ms: storing without it\n", lockPath.c_str(),
+                     lockWaitMs);
+    } else if (report.lockError != 0 && report.lockError != EACCES && report.lockError != EROFS) {
+        // (In a folder the game may not write to, the failed save below says enough.)
+        std::fprintf(stderr, "Could not lock %s: %s: storing without it\n", lockPath.c_str(),
+                     std::strerror(report.lockError));
+    }
+    if (!report.saved) {
+        if (report.unreadable) {
+            unreadablePath = path;
+        }
+        reportSaveFailure(path, report.error);
+        return false;
+    }
+    unreadablePath.clear();
+    saveNotice.clear();
+    return true;
+}
+
+void HighScoreTable::reportSaveFailure(const std::string& path, int error)
+{
+    std::fprintf(stderr, "Error saving file %s\n", path.c_str());
+    if (error == ENOSPC || error == EDQUOT || error == EFBIG) {
+        saveNotice = "Not saved: the disk is full";
+    } else if (!folderWritable(path)) {
+        saveNotice = "Not saved: the folder is not writable";
+    } else {
+        saveNotice = "Not saved: " + path + " is not writable";
+    }
 }
 
 void HighScoreTable::draw(SDL_Surface* screen)
@@ -70,7 +109,7 @@ void HighScoreTable::draw(SDL_Surface* screen)
         font.draw(screen, " ");
         font.draw(screen, names[i]);
         font.draw(screen, " ");
-        font.drawNumber(screen, static_cast<int>(scores[i]));
+        font.draw(screen, std::to_string(static_cast<unsigned long>(scores[i])));
         font.draw(screen, " \n");
     }
     if (!saveNotice.empty() && font.font) {

@@ -25,15 +25,23 @@ class HighScoreTable : public ScoreFile
     // Writes the table; on failure prints "Error saving file <path>", keeps the table and sets
     // saveNotice.
     bool save(const std::string& path);
+    // Enters a result into the file as it is now (ScoreFile::store: results that another copy
+    // of the game stored meanwhile are kept) and shows the stored table. A lock that could not
+    // be had is reported on standard error; a failed save as save() reports it.
+    bool store(const std::string& path, const std::string& name, std::uint32_t score);
+    // How long store() waits for another copy of the game to let go of the lock.
+    int lockWaitMs = LOCK_WAIT_MS;
 
     // "Hi Scores", then one line per rank: "#", the rank, the name and the score, from (120, 5);
     // then, after a failed save, saveNotice one line further down. Does not clear the screen.
     void draw(SDL_Surface* screen);
 
-    // Why the last save failed, e.g. "Not saved: scores.txt is not writable"; empty after a
-    // save that worked.
+    // Why the last save failed, e.g. "Not saved: scores.txt is not writable" or "Not saved:
+    // the folder is not writable"; empty after a save that worked.
     std::string saveNotice;
 
   private:
+    void reportSaveFailure(const std::string& path, int error);
+
     std::string unreadablePath; // a file that exists but could not be read
 };

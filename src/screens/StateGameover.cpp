@@ -7,7 +7,6 @@
 
 namespace
 {
-constexpr const char* kScoreFile = "scores.txt";
 constexpr int kSnapshotAlpha = 64; // the last game frame at a quarter of its brightness
 
 struct Firework {
@@ -66,7 +65,7 @@ int StateGameover::finalScore() const
 void StateGameover::enter()
 {
     entering = params.size() >= 2 && params[1].intValue != 0;
-    table.load(kScoreFile);
+    table.load(SCORE_FILE);
     if (!entering) {
         return;
     }
@@ -109,6 +108,11 @@ void StateGameover::handleInput()
             }
             controls.reset();
         }
+        if (controls.closeRequested) {
+            // The window is closing or the process was asked to end: the program ends after
+            // this frame, and the score is kept under the letters chosen so far.
+            storeEntry();
+        }
         return;
     }
     if (controls.b || controls.start) {
@@ -149,12 +153,18 @@ void StateGameover::update()
         }
     }
     if (entering && name.size() > 3) {
-        entering = false;
-        name.resize(3);
-        table.insert(name, static_cast<std::uint32_t>(finalScore()));
-        table.save(kScoreFile);
+        storeEntry();
     }
     Volume::soundsFollowMusic({blurp, plague});
+}
+
+void StateGameover::storeEntry()
+{
+    entering = false;
+    if (name.size() > 3) {
+        name.resize(3); // the fourth letter only confirms the three before it
+    }
+    table.store(SCORE_FILE, name, static_cast<std::uint32_t>(finalScore()));
 }
 
 void StateGameover::drawNameEntry(SDL_Surface* screen)

@@ -55,16 +55,18 @@ has_colour tour-10-credits 200 100 100 60 255 255 255 3% 200 || fail "credits: n
 # shifting colours: its left edge is black until the static, growing from the centre, gets there
 # (and the static leaves three pixels in four black).
 closing_page() { has_colour "$1" 0 20 5 200 0 0 0 4% 600; }
-pages=$(( $(wc -l <"$here/../../tools/credits/credits.txt") + 1 ))
-reached=no
-for _ in $(seq $((pages + 5))); do
-  shot tour-11-closing
-  if closing_page tour-11-closing; then reached=yes; break; fi
-  press Return 0.1
-  sleep 1.0
-  shot tour-11-closing
-  if closing_page tour-11-closing; then reached=yes; break; fi
+pages=$(grep -c "" "$here/../../tools/credits/credits.txt") # one page a line
+# B is tapped at a steady pace, without screenshots in between, to the page before the closing
+# one: a tap (down and up at once, never held across a page change, which would count again)
+# moves on one page at most, and pages change only on taps while they come faster than a
+# page's own five seconds. The closing page is then left to come by itself and watched for, so
+# that no tap can end it before it was seen, however slow the machine.
+for _ in $(seq $((pages - 2))); do
+  xdotool key Return
+  sleep 1.2
 done
+reached=no
+await tour-11-closing $((5 * pages)) closing_page tour-11-closing && reached=yes
 [ "$reached" = yes ] || fail "the credits never reached their closing page"
 title_shown tour-12-title 80 || fail "no title after the credits"
 

@@ -38,23 +38,32 @@ has_colour selection 50 110 80 25 0 0 255 10% 40 || fail "selection: no blue \"S
 press Down
 press Return # "Speed"
 await game 10 has_colour game 5 5 100 16 255 128 0 10% 40 || fail "game: no orange score line at the top left"
-press Right 0.5
-press Down 0.3
-shot game
-
+# Paused at once: a game that is not steered may end within seconds, and on a loaded machine
+# the steering below takes a while.
 press Escape # pause
-if ! await pause 10 has_colour pause 60 180 180 5 0 0 0 2% 800; then
+if ! await pause 20 has_colour pause 60 180 180 5 0 0 0 2% 800; then
   fail "pause: no black panel"
   has_colour pause 70 180 150 25 255 128 0 10% 60 && echo "(the game had already ended: name entry shown)"
 fi
 has_colour pause 90 95 100 25 255 255 0 10% 40 || fail "pause: no yellow \"Resume\""
 
+press Return # "Resume"
+press Right 0.5
+press Down 0.3
+shot game
+
+press Escape # pause again, to quit
+if ! await pause-again 20 has_colour pause-again 60 180 180 5 0 0 0 2% 800; then
+  # The game ended while it was steered (name entry shown): TERM ends it as cleanly as "Quit Game".
+  echo "(the game ended while steered; ending it with TERM)"
+  kill -TERM "$game_pid"
+fi
 press Up # "Quit Game"
 press Return
 wait_exit 50
 rc=$?
 [ "$rc" = 0 ] || fail "the game did not end with status 0 after \"Quit Game\" (rc $rc)"
-grep -q "MMU hack failed" "$work/stdout" || fail "stdout: '$(cat "$work/stdout")'"
+[ -s "$work/stdout" ] && fail "the desktop game printed on stdout: '$(cat "$work/stdout")'"
 
 [ "$failures" = 0 ] && echo "played a game; screenshots in $shots"
 exit "$failures"

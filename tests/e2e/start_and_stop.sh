@@ -40,20 +40,12 @@ run_briefly env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=nosuch "$binary"
 [ "$alive" = yes ] || fail "audio driver missing: the game ended by itself (rc $rc, stderr '$err')"
 [ "$rc" = 0 ] || fail "audio driver missing: exit code $rc after SIGTERM, expected 0"
 
-# 3. An unknown option is reported on standard output without a line break and the game goes on.
+# 3. An unknown option is reported on standard output, on a line of its own, and the game goes on.
+# 4. The desktop build tries no kernel module and says nothing about one: that is all of stdout.
 run_briefly env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$binary" -q
 [ "$alive" = yes ] || fail "-q: the game ended by itself"
 [ "$rc" = 0 ] || fail "-q: exit code $rc"
-case "$out" in
-  "Invalid Parameter: -q!"*) ;;
-  *) fail "-q: stdout was '$out'" ;;
-esac
-
-# 4. The desktop build runs no module commands and says so the way the handheld does without its module.
-case "$out" in
-  *"MMU hack failed"*) ;;
-  *) fail "stdout lacks 'MMU hack failed': '$out'" ;;
-esac
+printf 'Invalid Parameter: -q!\n' | cmp -s - "$work/out" || fail "-q: stdout was '$out'"
 
 # 5. With -r the desktop has no console menu to return to: the game still ends with status 0.
 run_briefly env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$binary" -r
@@ -66,6 +58,39 @@ run_briefly env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$binary"
 took=$(( ($(date +%s%N) - started) / 1000000 ))
 [ "$rc" = 0 ] || fail "SIGTERM in the splash: exit code $rc"
 [ "$took" -lt 4000 ] || fail "SIGTERM in the splash: the game ended only after $took ms"
+
+# 7. No display: SDL would fall back to a driver that shows nothing and the game would run unseen.
+# Without DISPLAY, WAYLAND_DISPLAY or a chosen SDL_VIDEODRIVER it ends at once with a word.
+started=$(date +%s%N)
+env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy timeout 2 "$binary" >"$work/out" 2>"$work/err"
+rc=$?
+took=$(( ($(date +%s%N) - started) / 1000000 ))
+[ "$rc" = 1 ] || fail "no display: exit code $rc after $took ms, expected 1"
+grep -q "^No display: set DISPLAY or WAYLAND_DISPLAY, or choose SDL_VIDEODRIVER$" "$work/err" ||
+  fail "no display: stderr was '$(cat "$work/err")'"
+
+# 8. Temporary files of saves whose process is gone are removed at the start; those of a save
+# that may still be going on (a live process) and anything else stay.
+gone=$(sh -c 'echo $$')
+touch "scores.txt.tmp$gone" "scores.txt.tmp$gone.1" "scores.txt.tmp$$" "scores.txt.tmp$gone.x"
+run_briefly env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$binary"
+for f in "scores.txt.tmp$gone" "scores.txt.tmp$gone.1"; do
+  [ -e "$f" ] && fail "$f of a process that is gone was left"
+done
+for f in "scores.txt.tmp$$" "scores.txt.tmp$gone.x"; do
+  [ -e "$f" ] || fail "$f was removed"
+done
+
+# 9. A hang-up (the terminal that started the game closed) ends the game as SIGTERM does.
+SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$binary" >"$work/out" 2>"$work/err" &
+pid=$!
+sleep 1.5
+kill -HUP "$pid"
+for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$pid" 2>/dev/null && kill -KILL "$pid"
+wait "$pid"
+rc=$?
+[ "$rc" = 0 ] || fail "SIGHUP: exit code $rc, expected 0"
 
 [ "$failures" = 0 ] && echo "all start-and-stop checks passed"
 exit "$failures"

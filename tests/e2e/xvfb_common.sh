@@ -21,22 +21,30 @@ window_test_cleanup() {
 }
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
+# x_start: a private X server on a display number the server picks itself (-displayfd), so
+# that runs started at the same moment never share one; returns once it answers.
 x_start() {
-  local n
-  for n in $(seq 90 140); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
-      Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-      xvfb_pid=$!
-      export DISPLAY=":$n"
-      # Generous waits: on a loaded machine a server or a window can take seconds to appear.
-      for _ in $(seq 200); do
-        xdpyinfo >/dev/null 2>&1 && return 0
-        sleep 0.1
-      done
-      kill "$xvfb_pid" 2>/dev/null
-    fi
+  local n=""
+  : >"$work/display"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  # Generous waits: on a loaded machine a server or a window can take seconds to appear.
+  for _ in $(seq 600); do
+    n=$(head -n 1 "$work/display")
+    [ -n "$n" ] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.1
   done
-  echo "FAIL: could not start Xvfb"
+  if [ -z "$n" ]; then
+    echo "FAIL: could not start Xvfb"
+    return 1
+  fi
+  export DISPLAY=":$n"
+  for _ in $(seq 300); do
+    xdpyinfo >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  echo "FAIL: Xvfb on $DISPLAY does not answer"
   return 1
 }
 

@@ -145,6 +145,65 @@ TEST_F(GameoverTest, ThreeLettersAndAFourthConfirmStoreTheThree)
     EXPECT_EQ(2u, game.game->state->params.size());
 }
 
+// Closing the window (or a TERM, INT or HUP, which SDL turns into the same request) during the
+// name entry stores the score under the letters chosen so far, then ends the game.
+TEST_F(GameoverTest, ClosingTheWindowDuringTheNameEntryStoresTheLettersSoFar)
+{
+    struct Case {
+        const char* keys;
+        const char* stored;
+    };
+    for (const Case& c : {Case{"uubub", "CD"}, Case{"", ""}, Case{"bbb", "AAA"}}) {
+        GameHarness g;
+        g.step();
+        BaseState* from = g.game->state.get();
+        from->params.assign(2, StateParam());
+        from->params[1].intValue = 1500;
+        from->next = STATE_GAMEOVER;
+        from->change = true;
+        g.step();
+        auto* over = g.stateAs<StateGameover>();
+        ASSERT_NE(nullptr, over);
+        ASSERT_TRUE(over->entering);
+        for (const char* k = c.keys; *k; ++k) {
+            g.tap(*k == 'u' ? SDLK_UP : kConfirm);
+        }
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+        EXPECT_FALSE(g.runFrames(5)) << "the game ends";
+
+        ScoreFile stored;
+        ASSERT_TRUE(stored.load(g.dir.path + "/scores.txt"));
+        EXPECT_EQ(c.stored, stored.names[2]) << c.keys;
+        EXPECT_EQ(1500u, stored.scores[2]) << c.keys;
+        EXPECT_EQ("CAT", stored.names[3]) << c.keys;
+    }
+}
+
+// Two copies of the game in one folder, both at the name entry: the second to store keeps the
+// first one's result, which its own table never read.
+TEST_F(GameoverTest, AResultStoredByAnotherCopyMeanwhileIsKept)
+{
+    StateGameover* over = enterWithScore(1500);
+    ASSERT_NE(nullptr, over);
+    ASSERT_TRUE(over->entering);
+    ScoreFile other; // the other copy, which read the same table
+    ASSERT_TRUE(other.load(game.dir.path + "/scores.txt"));
+    ASSERT_TRUE(other.store(game.dir.path + "/scores.txt", "OTH", 1800).saved);
+
+    type("bbbb");
+    EXPECT_FALSE(over->entering);
+    ScoreFile stored;
+    ASSERT_TRUE(stored.load(game.dir.path + "/scores.txt"));
+    const std::vector<std::string> names(stored.names.begin(), stored.names.end());
+    const std::vector<std::string> expectedNames{"ACE", "OTH", "BOB", "AAA", "CAT",
+                                                 "DOT", "EVE", "FOX", "GUS", "HAL"};
+    EXPECT_EQ(expectedNames, names);
+    EXPECT_EQ(names, std::vector<std::string>(over->table.names.begin(), over->table.names.end()))
+        << "the table shown is the one stored";
+}
+
 TEST_F(GameoverTest, TheLettersStopAtAAndZ)
 {
     StateGameover* over = enterWithScore(100); // equal to the tenth: the entry opens

@@ -15,6 +15,7 @@ import sys
 LAYERS = [
     ("core/base",),
     ("core/data", "core/rules"),
+    ("core/replay",),
     ("graphics",),
     ("input",),
     ("text",),

@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -88,7 +90,63 @@ std::string resolveTarget(const std::string& path)
     return resolved;
 }
 
+// The id of the process that made a temporary file of a save, from the part of its name after
+// ".tmp": digits, perhaps followed by "." and more digits; 0 when the name is not of that form.
+long saverOf(const std::string& suffix)
+{
+    std::size_t i = 0;
+    long pid = 0;
+    while (i < suffix.size() && suffix[i] >= '0' && suffix[i] <= '9' && pid < 100000000) {
+        pid = pid * 10 + (suffix[i] - '0');
+        ++i;
+    }
+    if (i == 0 || pid >= 100000000) {
+        return 0;
+    }
+    if (i < suffix.size()) {
+        if (suffix[i] != '.' || i + 1 == suffix.size()) {
+            return 0;
+        }
+        for (++i; i < suffix.size(); ++i) {
+            if (suffix[i] < '0' || suffix[i] > '9') {
+                return 0;
+            }
+        }
+    }
+    return pid;
+}
+
 } // namespace
+
+int TextLines::removeStaleTemporaries(const std::string& path)
+{
+    const std::string target = resolveTarget(path);
+    const std::string folder = directoryOf(target);
+    const std::size_t slash = target.rfind('/');
+    const std::string prefix = (slash == std::string::npos ? target : target.substr(slash + 1)) + ".tmp";
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) {
+        return 0;
+    }
+    int removed = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.compare(0, prefix.size(), prefix) != 0) {
+            continue;
+        }
+        const long pid = saverOf(name.substr(prefix.size()));
+        if (pid <= 0 || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) {
+            continue; // not ours, or its process may still be saving
+        }
+        const std::string file = folder + "/" + name;
+        struct stat st;
+        if (::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(file.c_str()) == 0) {
+            ++removed;
+        }
+    }
+    ::closedir(dir);
+    return removed;
+}
 
 bool TextLines::load(const std::string& path, std::size_t maxLines)
 {

@@ -34,6 +34,11 @@ class TextLines
     // temporary file is left. Prints nothing.
     bool save(const std::string& path) const;
 
+    // Removes the temporary files that saves of the file left behind when their process died
+    // in the middle (named after the file, ".tmp" and the saving process's id): only regular
+    // files, and only those whose process is gone. Returns how many were removed.
+    static int removeStaleTemporaries(const std::string& path);
+
     std::size_t lineCount() const { return lines.size(); }
     // A copy of line i; " " (one space) for i at or past the end.
     std::string lineAt(std::size_t i) const;

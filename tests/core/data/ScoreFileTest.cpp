@@ -247,7 +247,7 @@ TEST(ScoreFile, LoadReadsNamesThenScoresAndFillsMissingLines)
           " 42abc", "abc", "-5", "",  "+7", "99999999999", "12 34", "0x10", "3.9", "\t8"},
          {{"A", 42},
           {"B", 0},
-          {"C", 4294967291u},
+          {"C", 0},
           {"D", 0},
           {"E", 7},
           {"F", 0},
@@ -255,6 +255,27 @@ TEST(ScoreFile, LoadReadsNamesThenScoresAndFillsMissingLines)
           {"H", 0},
           {"I", 3},
           {"J", 8}}},
+        {"a score outside 0 to 2^32 - 1 counts as 0",
+         {"A",          "B",
+          "C",          "D",
+          "E",          "F",
+          "G",          "H",
+          "I",          "J",
+          "4294967295", "4294967296",
+          "-1",         "-4294967295",
+          "-0",         "00000000000000000000007",
+          "2147483648", "18446744073709551617",
+          "1e3",        "0"},
+         {{"A", 4294967295u},
+          {"B", 0},
+          {"C", 0},
+          {"D", 0},
+          {"E", 0},
+          {"F", 7},
+          {"G", 2147483648u},
+          {"H", 0},
+          {"I", 1},
+          {"J", 0}}},
     };
     TempDir dir;
     for (const Case& c : cases) {
@@ -281,6 +302,16 @@ TEST(ScoreFile, MissingFileGivesTheDefaultTable)
     ASSERT_TRUE(again.load(dir.file("scores.txt")));
     EXPECT_EQ("ACE", again.names[0]);
     EXPECT_EQ(900u, again.scores[0]);
+}
+
+TEST(ScoreFile, AnEmptyFileIsTheDefaultTable)
+{
+    TempDir dir;
+    testsupport::writeBytes(dir.file("scores.txt"), "");
+    ScoreFile file;
+    file.insert("ACE", 900);
+    EXPECT_TRUE(file.load(dir.file("scores.txt")));
+    EXPECT_EQ(kDefault, tableOf(file));
 }
 
 TEST(ScoreFile, DamagedAndBinaryFilesLoad)

@@ -14,6 +14,7 @@
 #include <sys/socket.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -362,6 +363,47 @@ TEST(TextLines, LoadReadsNoMoreThanItsBoundOfLines)
             EXPECT_LE(read, bound + 64 * 1024) << c.what << ": the lines and a read-ahead buffer at most";
         }
     }
+}
+
+} // namespace
+
+namespace
+{
+
+// Leftovers of saves whose process died: removed when their process is gone, and only those.
+TEST(TextLines, RemovesTheTemporaryFilesOfSavesWhoseProcessIsGone)
+{
+    TempDir dir;
+    const pid_t gone = ::fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0) {
+        std::_Exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(gone, ::waitpid(gone, &status, 0));
+    const std::string dead = std::to_string(gone);
+    const std::string alive = std::to_string(::getpid());
+
+    const std::set<std::string> kept = {
+        "scores.txt",
+        "scores.txt.tmp" + alive,        // a save going on now
+        "scores.txt.tmp" + alive + ".2", // likewise
+        "scores.txt.tmpx" + dead,        // not a name a save makes
+        "scores.txt.tmp" + dead + ".",   // likewise
+        "scores.txt.tmp" + dead + "a",   // likewise
+        "other.txt.tmp" + dead,          // another file's
+    };
+    for (const std::string& name : kept) {
+        writeBytes(dir.file(name), "x");
+    }
+    ASSERT_EQ(0, ::mkdir(dir.file("scores.txt.tmp" + dead + ".7").c_str(), 0700)); // not a file
+    writeBytes(dir.file("scores.txt.tmp" + dead), "half a table");
+    writeBytes(dir.file("scores.txt.tmp" + dead + ".1"), "half a table");
+
+    EXPECT_EQ(2, TextLines::removeStaleTemporaries(dir.file("scores.txt")));
+    std::set<std::string> expected = kept;
+    expected.insert("scores.txt.tmp" + dead + ".7");
+    EXPECT_EQ(expected, dir.entries());
 }
 
 } // namespace

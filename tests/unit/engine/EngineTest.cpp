@@ -3,6 +3,7 @@
 #include "app/SnakeGame.h"
 #include "app/StateFactory.h"
 #include "core/base/Clock.h"
+#include "engine/Platform.h"
 #include "screens/StateCredits.h"
 #include "screens/StateGameover.h"
 #include "screens/StateMain.h"
@@ -267,15 +268,17 @@ TEST(ParseArgumentsTest, OptionsAndMessages)
         bool returnToMenu;
         std::string printed;
     };
+    // The handheld's messages run on without a line break; a desktop's end their lines.
+    const std::string end = Platform::INFO_LINE_END;
     const Case cases[] = {
         {{}, false, ""},
         {{"-r"}, true, ""},
         {{"/r"}, true, ""},
         {{"-rx"}, true, ""},
         {{"r"}, false, ""},
-        {{"-q"}, false, "Invalid Parameter: -q!"},
-        {{"-q", "/z", "-r"}, true, "Invalid Parameter: -q!Invalid Parameter: /z!"},
-        {{"-"}, false, "Invalid Parameter: -!"},
+        {{"-q"}, false, "Invalid Parameter: -q!" + end},
+        {{"-q", "/z", "-r"}, true, "Invalid Parameter: -q!" + end + "Invalid Parameter: /z!" + end},
+        {{"-"}, false, "Invalid Parameter: -!" + end},
     };
     for (const Case& c : cases) {
         Engine engine;

@@ -1,5 +1,6 @@
 #include "screens/HighScoreTable.h"
 
+#include "core/data/FileLock.h"
 #include "core/data/ScoreFile.h"
 #include "support/SdlEnvironment.h"
 #include "unit/graphics/MediaFixtures.h"
@@ -206,6 +207,54 @@ TEST_F(HighScoreTableTest, AFileThatCannotBeReadIsReportedAndNeverWrittenOver)
     ASSERT_TRUE(valid.save("scores.txt"));
     EXPECT_TRUE(table.load("scores.txt"));
     EXPECT_TRUE(table.save("scores.txt"));
+}
+
+// Storing merges into the file as another copy may have left it. A copy that cannot get the
+// lock in time stores all the same and says so on standard error, not on the screen.
+TEST_F(HighScoreTableTest, AStoreWithoutTheLockSaysSoAndStores)
+{
+    HighScoreTable table;
+    const FileLock other(ScoreFile::lockPathOf("scores.txt"), 0);
+    ASSERT_EQ(FileLock::Outcome::Held, other.outcome());
+    table.lockWaitMs = 20;
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(table.store("scores.txt", "BOB", 50));
+    EXPECT_EQ("Could not lock scores.txt.lock within 20 ms: storing without it\n",
+              ::testing::internal::GetCapturedStderr());
+    EXPECT_EQ("", table.saveNotice);
+    ScoreFile stored;
+    ASSERT_TRUE(stored.load("scores.txt"));
+    EXPECT_EQ("BOB", stored.names[0]);
+}
+
+// The line under the table names what kept the entry from being saved: the file, or the folder
+// that the game may not write into even where the file itself is writable. Root writes
+// everywhere, so as root the store runs as the user nobody, in a child process.
+TEST_F(HighScoreTableTest, AFailedStoreNamesTheFileOrItsFolder)
+{
+    ASSERT_EQ(0, ::chmod(dir.root().c_str(), 0777));
+    fs::create_directory("shut");
+    {
+        std::ofstream("shut/scores.txt") << "";
+    }
+    fs::permissions("shut/scores.txt", fs::perms::all & ~(fs::perms::owner_exec | fs::perms::group_exec |
+                                                          fs::perms::others_exec));
+    fs::permissions("shut", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    fs::create_directory("scores.txt"); // something the game cannot replace, in a folder it can write
+    HighScoreTable table;
+    EXPECT_EXIT(
+        {
+            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+                std::_Exit(2);
+            }
+            const bool folder = !table.store("shut/scores.txt", "BOB", 50) &&
+                                table.saveNotice == "Not saved: the folder is not writable";
+            const bool file = !table.store("scores.txt", "BOB", 50) &&
+                              table.saveNotice == "Not saved: scores.txt is not writable";
+            std::_Exit(folder && file ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "^Error saving file shut/scores.txt\nError saving file scores.txt\n$");
 }
 
 // A save that fails leaves one line under the table, in the table's white, on the screen and

@@ -1,0 +1,126 @@
+#include "app/GameRecorder.h"
+
+#include "core/data/ScoreFile.h"
+#include "core/replay/ReplayFile.h"
+#include "core/replay/ReplayFolder.h"
+#include "core/replay/RulesFingerprint.h"
+#include "engine/BaseState.h"
+#include "screens/StateMain.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+#include <vector>
+
+GameRecorder::GameRecorder(Clock& underneath)
+    : clock(underneath), folder(replayfolder::kFolder), scoreFile("scores.txt")
+{
+    // Taken now: it plays the rules on a clock of its own, which must not happen during a game.
+    rulesFingerprint();
+}
+
+void GameRecorder::changing(int from, int to, std::vector<StateParam>& carried)
+{
+    if (writer && from == STATE_MAIN) {
+        if (to == STATE_GAMEOVER && carried.size() > 1) {
+            save(static_cast<std::uint32_t>(carried[1].intValue));
+        }
+        clock.stream = nullptr;
+        clock.recording = false;
+        writer.reset();
+    }
+    const bool demo = carried.size() > 1 && carried[1].intValue != 0;
+    if (to == STATE_MAIN && !demo) {
+        character = StateMain::characterFrom(carried);
+        writer = std::make_unique<StreamWriter>();
+        clock.stream = writer.get();
+        // The new screen's construction and entry read the clock too.
+        clock.recording = true;
+    }
+}
+
+void GameRecorder::entered(BaseState& state)
+{
+    clock.recording = false;
+    if (writer) {
+        state.controls.feed = this;
+    }
+}
+
+void GameRecorder::frameStarting()
+{
+    clock.recording = writer != nullptr;
+}
+
+void GameRecorder::frameDone()
+{
+    if (writer) {
+        clock.recording = false;
+        writer->frameEnd();
+    }
+}
+
+std::uint32_t GameRecorder::afterUpdate(std::uint32_t held)
+{
+    if (writer && clock.recording) {
+        writer->controls(held);
+    }
+    return held;
+}
+
+void GameRecorder::warnOnce(const std::string& why)
+{
+    if (!warned) {
+        std::fprintf(stderr, "Replays cannot be saved in %s/: %s\n", folder.c_str(), why.c_str());
+        warned = true;
+    }
+}
+
+void GameRecorder::save(std::uint32_t score)
+{
+    ReplayFile file;
+    file.rules = rulesFingerprint();
+    file.character = static_cast<std::uint8_t>(character);
+    file.score = score;
+    file.frames = writer->frames();
+    file.stream = writer->bytes();
+
+    if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) {
+        warnOnce(std::strerror(errno));
+        return;
+    }
+    struct stat st {
+    };
+    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        warnOnce("not a folder");
+        return;
+    }
+    const long now = clock.inner.seconds();
+    std::string path;
+    for (int copy = 1; copy < 1000; ++copy) {
+        path = folder + "/" + replayfolder::fileName(now, score, copy);
+        struct stat existing {
+        };
+        if (lstat(path.c_str(), &existing) != 0) {
+            break;
+        }
+    }
+    std::string why;
+    if (!writeFileAtomically(path, file.encode(), why)) {
+        warnOnce(why);
+        return;
+    }
+    lastSaved = path;
+
+    ScoreFile table;
+    table.load(scoreFile);
+    // Entries of 0 are the empty places of a new table, not games.
+    std::vector<std::uint32_t> entries;
+    for (const std::uint32_t s : table.scores) {
+        if (s > 0) {
+            entries.push_back(s);
+        }
+    }
+    replayfolder::prune(folder, entries);
+}

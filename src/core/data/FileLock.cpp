@@ -1,0 +1,75 @@
+#include "core/data/FileLock.h"
+
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace
+{
+constexpr auto kRetry = std::chrono::milliseconds(10);
+
+// Opens the lock file without following a link and without blocking on something that is not
+// a file; read-only when the folder lets us read it but not write it (a lock works either way).
+int openLockFile(const std::string& path)
+{
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0 && (errno == EACCES || errno == EROFS)) {
+        const int why = errno;
+        fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            errno = why; // what keeps it from being made, rather than that it is not there
+        }
+    }
+    if (fd < 0) {
+        return -1;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
+}
+} // namespace
+
+FileLock::FileLock(const std::string& lockPath, int waitMs)
+{
+    fd = openLockFile(lockPath);
+    if (fd < 0) {
+        why = errno;
+        return;
+    }
+    // The wait is real time between processes, not game time: it does not go through the
+    // game's clock.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            result = Outcome::Held;
+            return;
+        }
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            why = errno;
+            break;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            result = Outcome::TimedOut;
+            break;
+        }
+        std::this_thread::sleep_for(kRetry);
+    }
+    ::close(fd);
+    fd = -1;
+}
+
+FileLock::~FileLock()
+{
+    if (fd >= 0) {
+        ::flock(fd, LOCK_UN);
+        ::close(fd);
+    }
+}

@@ -1,0 +1,26 @@
+#pragma once
+#include "engine/StateParam.h"
+
+#include <vector>
+
+class BaseState;
+
+// Follows the engine through state changes and frames without taking part in them: recording a
+// game and playing one back hook in here, so that no screen knows about either.
+class FrameWatcher
+{
+  public:
+    virtual ~FrameWatcher() = default;
+    // The state `from` has left; `to` is about to be made and will receive `carried`.
+    virtual void changing(int from, int to, std::vector<StateParam>& carried)
+    {
+        (void)from;
+        (void)to;
+        (void)carried;
+    }
+    // The new state has been made and has entered.
+    virtual void entered(BaseState& state) { (void)state; }
+    // Around a frame's update, input and draw (not the pacing that waits for it).
+    virtual void frameStarting() {}
+    virtual void frameDone() {}
+};

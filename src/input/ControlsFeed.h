@@ -1,0 +1,12 @@
+#pragma once
+#include <cstdint>
+
+// Sees the buttons held after each Controls::update() (bit n for Controls::Flag n) and decides
+// what the game sees: a recording notes them and hands them on, a replay hands back the recorded
+// ones instead.
+class ControlsFeed
+{
+  public:
+    virtual ~ControlsFeed() = default;
+    virtual std::uint32_t afterUpdate(std::uint32_t held) = 0;
+};

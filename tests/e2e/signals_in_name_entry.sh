@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# A score once earned is kept, whatever ends the game: the real binary in a real window under
+# Xvfb plays a game to its name entry (on a fixed wall-clock second, without steering, so the
+# game ends with a score that enters the shipped table), the player adds one letter, and then
+# the game is asked to end by a signal or by the window's close button. The score must be
+# stored under that letter, the game end with status 0 and no temporary file stay behind. The
+# last case sends the hang-up while the store waits for another copy's lock (held here by
+# flock): the store finishes, without it.
+#   signals_in_name_entry.sh GAME DATA_DIR SCORES_TOOL [SHOTS_DIR]
+set -u
+# Job control: without it the game, started in the background, would inherit an ignored SIGINT.
+set -m
+binary=$1
+data=$2
+scores_tool=$3
+shots=${4:-$PWD/screenshots}
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/xvfb_common.sh"
+window_test_setup
+export HELIXIR_FIXED_SECONDS=1234567
+x_start || exit 1
+
+# Plays from the title to the name entry and adds the letter B; false when it did not get there.
+to_name_entry() {
+  start_game || return 1
+  await "$1-title" 20 has_colour "$1-title" 10 80 24 24 255 192 0 12% 20 || return 1
+  press Return # "Start"
+  press Return # "Strength"
+  await "$1-entry" 30 has_colour "$1-entry" 70 180 150 25 255 128 0 10% 60 || return 1
+  press Up
+  press Return # adds B
+}
+
+# stored NAME: the saved table holds NAME with a score above 0.
+stored() {
+  "$scores_tool" --print-scores "$home/helixir/scores.txt" >"$work/scores" 2>&1 &&
+    grep -q "^$1 [1-9][0-9]*$" "$work/scores"
+}
+
+leftovers() { ls "$home/helixir" | grep '\.tmp' || true; }
+
+# signal (or close) | what happens before it | name stored
+cases=(
+  "close|name entry|B"
+  "TERM|name entry|B"
+  "INT|name entry|B"
+  "HUP|name entry|B"
+  "HUP|a store waiting for the lock|BBB"
+)
+for row in "${cases[@]}"; do
+  IFS='|' read -r signal moment name <<<"$row"
+  what="$signal during $moment"
+  rm -rf "$home/helixir"
+  if ! to_name_entry "signal-$signal"; then
+    fail "$what: the game did not reach the name entry; it said: $(cat "$work/stdout" "$work/stderr")"
+    kill -KILL "$game_pid" 2>/dev/null
+    continue
+  fi
+  holder=""
+  if [ "$name" != B ]; then
+    flock "$home/helixir/scores.txt.lock" sleep 20 &
+    holder=$!
+    sleep 0.3
+    press Return; press Return; press Return # two more letters and the fourth that stores
+  fi
+  if [ "$signal" = close ]; then
+    "$here/close_window.py" "$window" || fail "$what: the close request could not be sent"
+  else
+    kill "-$signal" "$game_pid"
+  fi
+  wait_exit 100
+  rc=$?
+  [ -n "$holder" ] && kill "$holder" 2>/dev/null
+  [ "$rc" = 0 ] || fail "$what: exit status $rc, expected 0; stderr: $(cat "$work/stderr")"
+  stored "$name" || fail "$what: scores.txt lacks $name: $(tr '\n' ',' <"$work/scores")"
+  [ -z "$(leftovers)" ] || fail "$what: left $(leftovers)"
+  if [ -n "$holder" ]; then
+    grep -q "^Could not lock scores.txt.lock" "$work/stderr" || fail "$what: no word about the lock: $(cat "$work/stderr")"
+  fi
+done
+
+[ "$failures" = 0 ] && echo "every signal in the name entry kept the score"
+exit "$failures"

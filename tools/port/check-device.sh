@@ -1,0 +1,134 @@
+#!/usr/bin/env bash
+# Runs the port as a bare device would: a minimal arm64 root holding only the C library and SDL2
+# (tools/arm-sysroot.sh arm64 device), the zip unpacked into its ports folder, Helixir.sh started
+# with SDL's dummy video and audio drivers. This machine cannot start an arm64 program by name, so
+# a stand-in named helixir.aarch64, first on PATH, hands the game to qemu-aarch64 with that root;
+# the script itself runs as it would on a device. Checks that
+#   - every library of the game resolves from the root or from the port's libs.aarch64/ (printed);
+#   - the game keeps running for 20 seconds;
+#   - TERM to the game, as the firmware's exit hotkey sends it, ends the script with status 0;
+#   - conf/ holds the player's table afterwards;
+#   - TERM to the script itself ends the game and the script with status 0.
+# Usage: tools/port/check-device.sh ZIP
+set -euo pipefail
+zip_file=$(realpath "$1")
+here=$(cd "$(dirname "$0")" && pwd)
+device=$("$here/../arm-sysroot.sh" arm64 device)
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/helixir-device.XXXXXX")
+script_pid=""
+cleanup() {
+  [ -n "$script_pid" ] && kill "$script_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "device check: $*" >&2
+  [ -f "$ports/helixir/log.txt" ] && sed 's/^/  log: /' "$ports/helixir/log.txt" >&2
+  exit 1
+}
+
+# The root, linked file by file (nothing of it is written), and the port unpacked into it.
+root=$work/root
+cp -al "$device" "$root"
+ports=$root/roms/ports
+mkdir -p "$ports"
+unzip -q "$zip_file" -d "$ports"
+game_dir=$ports/helixir
+[ -x "$ports/Helixir.sh" ] && [ -f "$game_dir/helixir.aarch64" ] || fail "the zip has no Helixir.sh or helixir/helixir.aarch64"
+
+# Where the loader finds each library the game links with, without running it.
+echo "Libraries of helixir.aarch64 on the bare device (port: helixir/libs.aarch64, root: the device's):"
+listing=$(qemu-aarch64 -L "$root" -E LD_LIBRARY_PATH="$game_dir/libs.aarch64" \
+  "$root/lib/ld-linux-aarch64.so.1" --list "$game_dir/helixir.aarch64") || fail "the loader could not list the libraries"
+bad=0
+while read -r name arrow path _; do
+  [ "$arrow" = "=>" ] || continue
+  case $path in
+    "$game_dir/libs.aarch64/"*) printf '  %-28s port\n' "$name" ;;
+    "$root"/*) printf '  %-28s root %s\n' "$name" "${path#"$root"}" ;; # the loader, started by its path here
+    /*) if [ -e "$root$path" ]; then printf '  %-28s root %s\n' "$name" "$path"; else printf '  %-28s NOT IN THE ROOT %s\n' "$name" "$path"; bad=1; fi ;;
+    *) printf '  %-28s NOT FOUND\n' "$name"; bad=1 ;;
+  esac
+done <<<"$listing"
+[ "$bad" = 0 ] || fail "a library resolves from neither the root nor libs.aarch64"
+
+# The stand-in for the kernel's binfmt handler: the same program, under qemu with the root.
+mkdir -p "$work/bin" "$work/home"
+cat >"$work/bin/helixir.aarch64" <<STANDIN
+#!/bin/sh
+exec env -u LD_LIBRARY_PATH qemu-aarch64 -L "$root" -E LD_LIBRARY_PATH="\$LD_LIBRARY_PATH" \
+  -E LD_DEBUG=libs -E LD_DEBUG_OUTPUT="$work/ld" "$game_dir/helixir.aarch64" "\$@"
+STANDIN
+chmod +x "$work/bin/helixir.aarch64"
+
+started=$SECONDS
+(cd "$ports" && exec env -i PATH="$work/bin:/usr/bin:/bin" HOME="$work/home" \
+  SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy bash ./Helixir.sh) &
+script_pid=$!
+game_pid=""
+while [ $((SECONDS - started)) -lt 20 ]; do
+  sleep 1
+  kill -0 "$script_pid" 2>/dev/null || fail "the script ended after $((SECONDS - started)) s"
+  [ -n "$game_pid" ] || game_pid=$(pgrep -P "$script_pid" -x qemu-aarch64 || true)
+done
+[ -n "$game_pid" ] || fail "no game process under the script"
+kill -0 "$game_pid" 2>/dev/null || fail "the game is not running after 20 s"
+echo "The game ran for $((SECONDS - started)) s; sending TERM as the exit hotkey does"
+kill -TERM "$game_pid"
+status=0
+for _ in $(seq 1 30); do
+  kill -0 "$script_pid" 2>/dev/null || break
+  sleep 1
+done
+kill -0 "$script_pid" 2>/dev/null && fail "the script did not end within 30 s of TERM"
+wait "$script_pid" || status=$?
+script_pid=""
+[ "$status" = 0 ] || fail "the script ended with status $status"
+
+# The libraries the game loaded while it ran, sdl12-compat's SDL2 among them.
+echo "Libraries loaded while it ran:"
+loaded=$(sed -n 's/.*calling init: //p' "$work"/ld.* | sort -u)
+bad=0
+while read -r path; do
+  [ -n "$path" ] || continue
+  case $path in
+    "$game_dir/libs.aarch64/"*) printf '  %-28s port\n' "${path##*/}" ;;
+    *) if [ -e "$root$path" ]; then printf '  %-28s root %s\n' "${path##*/}" "$path"; else printf '  %-28s NOT IN THE ROOT %s\n' "${path##*/}" "$path"; bad=1; fi ;;
+  esac
+done <<<"$loaded"
+[ "$bad" = 0 ] || fail "a loaded library came from neither the root nor libs.aarch64"
+grep -q 'libSDL2-2.0.so.0' <<<"$loaded" || fail "SDL2 was not loaded from the root"
+
+[ -f "$game_dir/conf/helixir/scores.txt" ] || fail "no table in conf/helixir after the run"
+grep -q "Helixir ended with status 0" "$game_dir/log.txt" || fail "log.txt does not record the end"
+sed 's/^/  log.txt: /' "$game_dir/log.txt"
+
+# A firmware may end the script rather than the game: the script passes TERM on to the game,
+# which ends as the player's quit does, and the script with it.
+echo "Starting again and sending TERM to the script"
+rm -f "$work"/ld.*
+started=$SECONDS
+(cd "$ports" && exec env -i PATH="$work/bin:/usr/bin:/bin" HOME="$work/home" \
+  SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy bash ./Helixir.sh) &
+script_pid=$!
+game_pid=""
+while [ -z "$game_pid" ] && [ $((SECONDS - started)) -lt 20 ]; do
+  sleep 1
+  game_pid=$(pgrep -P "$script_pid" -x qemu-aarch64 || true)
+done
+[ -n "$game_pid" ] || fail "no game process under the script"
+sleep 3
+kill -TERM "$script_pid"
+status=0
+for _ in $(seq 1 30); do
+  kill -0 "$game_pid" 2>/dev/null || break
+  sleep 1
+done
+kill -0 "$game_pid" 2>/dev/null && fail "the game did not end within 30 s of TERM to the script"
+wait "$script_pid" || status=$?
+script_pid=""
+[ "$status" = 0 ] || fail "the script ended with status $status after TERM to it"
+grep -q "Helixir ended with status 0" "$game_dir/log.txt" || fail "log.txt does not record the game's end"
+grep -q "Helixir ended with status 0" "$game_dir/log.txt" || fail "log.txt does not record the end"
+echo "Bare-device check passed: status 0 after TERM to the game and to the script, table in conf/"
