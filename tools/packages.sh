@@ -17,8 +17,9 @@ HELIXIR_TEST_PACKAGES=(
   g++-arm-linux-gnueabi g++-aarch64-linux-gnu qemu-user mmdebstrap zip unzip
 )
 
-# To build the Debian package (package.sh), and to check it (package.sh --check, and the tests).
-HELIXIR_PACKAGE_PACKAGES=(dpkg-dev)
+# To build the Debian package (package.sh: dpkg-buildpackage with debian/), and to check it
+# (package.sh --check, and the tests).
+HELIXIR_PACKAGE_PACKAGES=(dpkg-dev debhelper build-essential)
 HELIXIR_PACKAGE_CHECK_PACKAGES=(lintian appstream)
 HELIXIR_TEST_PACKAGES+=("${HELIXIR_PACKAGE_PACKAGES[@]}" "${HELIXIR_PACKAGE_CHECK_PACKAGES[@]}")
 

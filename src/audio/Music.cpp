@@ -1,40 +1,14 @@
 #include "audio/Music.h"
 
-#include "core/data/RegularFile.h"
-
-#include <cstdio>
-#include <utility>
-
-Music::~Music()
-{
-    free();
-}
-
-Music::Music(Music&& other) noexcept : track(std::exchange(other.track, nullptr)), loops(other.loops) {}
-
-Music& Music::operator=(Music&& other) noexcept
-{
-    if (this != &other) {
-        free();
-        track = std::exchange(other.track, nullptr);
-        loops = other.loops;
-    }
-    return *this;
-}
+#include "audio/MixerFile.h"
 
 bool Music::load(const std::string& path)
 {
     free();
-    // The mixer opens the path itself: a FIFO would block it, so only files reach it.
-    if (isNonRegularFile(path)) {
-        std::fprintf(stderr, "Error: '%s' could not be opened: %s\n", path.c_str(), NOT_A_REGULAR_FILE);
-        return false;
-    }
-    track = Mix_LoadMUS(path.c_str());
-    // Without a sound device the game is silent on purpose; only a file at fault is reported.
-    if (!track && Mix_QuerySpec(nullptr, nullptr, nullptr) != 0) {
-        std::fprintf(stderr, "Error: '%s' could not be opened: %s\n", path.c_str(), Mix_GetError());
-    }
+    // The mixer tells the kind of music from the file's first bytes and closes the stream with
+    // the track.
+    track.reset(
+        loadMixerFile(path, [](SDL_RWops* stream) { return Mix_LoadMUSType_RW(stream, MUS_NONE, 1); }));
     return track != nullptr;
 }
 
@@ -93,8 +67,5 @@ bool Music::isPaused() const
 
 void Music::free()
 {
-    if (track) {
-        Mix_FreeMusic(track);
-        track = nullptr;
-    }
+    track.reset();
 }

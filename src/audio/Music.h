@@ -1,4 +1,6 @@
 #pragma once
+#include "graphics/SdlHandle.h"
+
 #include <SDL_mixer.h>
 #include <string>
 
@@ -8,15 +10,8 @@
 class Music
 {
   public:
-    Mix_Music* track = nullptr;
+    SdlHandle<Mix_Music, Mix_FreeMusic> track;
     int loops = -1; // -1 repeats for ever, 1 plays once
-
-    Music() = default;
-    ~Music();
-    Music(const Music&) = delete;
-    Music& operator=(const Music&) = delete;
-    Music(Music&& other) noexcept;
-    Music& operator=(Music&& other) noexcept;
 
     // Loads a track, freeing one loaded before. A track that cannot be loaded prints
     // "Error: '<path>' could not be opened: <reason>" on standard error and returns false;

@@ -1,4 +1,6 @@
 #pragma once
+#include "graphics/SdlHandle.h"
+
 #include <SDL_mixer.h>
 #include <string>
 
@@ -8,16 +10,9 @@
 class Sound
 {
   public:
-    Mix_Chunk* chunk = nullptr;
+    SdlHandle<Mix_Chunk, Mix_FreeChunk> chunk;
     int channel = -1; // where the sound last started; -1 before the first successful play
     int loops = 0;    // always 0: a sound plays once
-
-    Sound() = default;
-    ~Sound();
-    Sound(const Sound&) = delete;
-    Sound& operator=(const Sound&) = delete;
-    Sound(Sound&& other) noexcept;
-    Sound& operator=(Sound&& other) noexcept;
 
     // Loads a sample, freeing one loaded before; the sound has no channel afterwards.
     // A sample that cannot be loaded prints "Error: '<path>' could not be opened: <reason>" on

@@ -1,11 +1,10 @@
 #include "graphics/Image.h"
 
-#include "core/data/RegularFile.h"
+#include "graphics/DataFile.h"
 #include "graphics/PixelAccess.h"
 
 #include <SDL_image.h>
 #include <cstdio>
-#include <utility>
 
 namespace
 {
@@ -33,50 +32,20 @@ template <typename Pixel> bool holdsValue(const SDL_Surface* surface, Uint32 key
 }
 } // namespace
 
-Image::~Image()
-{
-    free();
-}
-
-Image::Image(Image&& other) noexcept
-{
-    takeFrom(other);
-}
-
-Image& Image::operator=(Image&& other) noexcept
-{
-    if (this != &other) {
-        free();
-        takeFrom(other);
-    }
-    return *this;
-}
-
-void Image::takeFrom(Image& other) noexcept
-{
-    convertOnDraw = other.convertOnDraw;
-    x = other.x;
-    y = other.y;
-    alpha = other.alpha;
-    frames = std::move(other.frames);
-    converted = std::move(other.converted);
-    opaqueViews = std::move(other.opaqueViews);
-    other.frames.clear();
-    other.converted.clear();
-    other.opaqueViews.clear();
-}
-
 bool Image::load(const std::string& path)
 {
-    // The image library opens the path itself: a FIFO would block it, so only files reach it.
-    const bool notAFile = isNonRegularFile(path);
-    SDL_Surface* surface = notAFile ? nullptr : IMG_Load(path.c_str());
-    frames.push_back(surface);
+    SDL_RWops* stream = openDataFile(path);
+    // The file's ending tells the image library the format, as when it opens a path itself.
+    const std::string::size_type dot = path.rfind('.');
+    const char* ending = dot == std::string::npos ? nullptr : path.c_str() + dot + 1;
+    SDL_Surface* surface = stream ? IMG_LoadTyped_RW(stream, 1, const_cast<char*>(ending)) : nullptr;
+    frames.emplace_back(surface);
     converted.push_back(false);
-    opaqueViews.push_back(nullptr);
+    opaqueViews.emplace_back();
     if (!surface) {
-        std::fprintf(stderr, "Error: '%s' could not be opened: %s\n", path.c_str(),
-                     notAFile ? NOT_A_REGULAR_FILE : SDL_GetError());
+        if (stream) {
+            reportUnreadable(path, SDL_GetError());
+        }
         return false;
     }
     const Uint32 magenta = SDL_MapRGB(surface->format, 255, 0, 255);
@@ -100,9 +69,7 @@ void Image::draw(int frame, SDL_Surface* destination, int px, int py)
         dropOpaqueView(frame);
     }
     if (convertOnDraw && !converted[frame]) {
-        SDL_Surface* original = frames[frame];
-        frames[frame] = SDL_ConvertSurface(original, destination->format, SDL_HWSURFACE);
-        SDL_FreeSurface(original);
+        frames[frame].reset(SDL_ConvertSurface(frames[frame], destination->format, SDL_HWSURFACE));
         converted[frame] = true;
         if (!frames[frame]) {
             return;
@@ -145,27 +112,20 @@ void Image::makeOpaqueView(int frame)
     if (holdsKey) {
         return;
     }
-    opaqueViews[frame] =
-        SDL_CreateRGBSurfaceFrom(surface->pixels, surface->w, surface->h, format->BitsPerPixel,
-                                 surface->pitch, format->Rmask, format->Gmask, format->Bmask, 0);
+    opaqueViews[frame].reset(SDL_CreateRGBSurfaceFrom(surface->pixels, surface->w, surface->h,
+                                                      format->BitsPerPixel, surface->pitch, format->Rmask,
+                                                      format->Gmask, format->Bmask, 0));
 }
 
 void Image::dropOpaqueView(int frame)
 {
-    SDL_FreeSurface(opaqueViews[frame]);
-    opaqueViews[frame] = nullptr;
+    opaqueViews[frame].reset();
 }
 
 void Image::free()
 {
     // The views first: they borrow their frames' pixels.
-    for (SDL_Surface* view : opaqueViews) {
-        SDL_FreeSurface(view);
-    }
     opaqueViews.clear();
-    for (SDL_Surface* surface : frames) {
-        SDL_FreeSurface(surface);
-    }
     frames.clear();
     converted.clear();
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "graphics/Colour.h"
+#include "graphics/SdlHandle.h"
 
 #include <SDL.h>
 #include <string>
@@ -15,16 +16,9 @@ class Image
     bool convertOnDraw = false; // convert each frame to the destination's format at its first draw
     int x = 0;                  // a position kept for the owner; draw() takes its own
     int y = 0;
-    int alpha = 255;                  // only the low 8 bits reach SDL; exactly 0 draws nothing
-    std::vector<SDL_Surface*> frames; // in load order; null where a file failed to load
-    std::vector<bool> converted;      // one flag per frame
-
-    Image() = default;
-    ~Image();
-    Image(const Image&) = delete;
-    Image& operator=(const Image&) = delete;
-    Image(Image&& other) noexcept;
-    Image& operator=(Image&& other) noexcept;
+    int alpha = 255;                   // only the low 8 bits reach SDL; exactly 0 draws nothing
+    std::vector<SurfaceHandle> frames; // in load order; null where a file failed to load
+    std::vector<bool> converted;       // one flag per frame
 
     // Adds one frame read from the file. A file that cannot be read still takes its frame
     // number (the frame draws nothing), so later frames keep their numbers; it prints
@@ -60,7 +54,6 @@ class Image
     static void putPixelValue(SDL_Surface* surface, int x, int y, Uint32 pixel);
 
   private:
-    void takeFrom(Image& other) noexcept;
     // After a frame's conversion: a view of it without the colour key when no pixel of it has
     // the key's value (see draw).
     void makeOpaqueView(int frame);
@@ -70,5 +63,6 @@ class Image
     // A frame that holds no transparent pixel looks exactly the same with or without its key,
     // but SDL's keyed blitter still tests every pixel: a full-screen background costs some
     // twenty times a plain copy. Such a frame keeps its key and is drawn through its view.
-    std::vector<SDL_Surface*> opaqueViews;
+    // Declared after the frames, so they go first: they borrow their frames' pixels.
+    std::vector<SurfaceHandle> opaqueViews;
 };

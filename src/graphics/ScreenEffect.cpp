@@ -7,33 +7,12 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <utility>
 #include <vector>
-
-ScreenEffect::~ScreenEffect()
-{
-    SDL_FreeSurface(snapshot);
-}
-
-ScreenEffect::ScreenEffect(ScreenEffect&& other) noexcept
-    : random(other.random), snapshot(std::exchange(other.snapshot, nullptr))
-{
-}
-
-ScreenEffect& ScreenEffect::operator=(ScreenEffect&& other) noexcept
-{
-    if (this != &other) {
-        SDL_FreeSurface(snapshot);
-        random = other.random;
-        snapshot = std::exchange(other.snapshot, nullptr);
-    }
-    return *this;
-}
 
 void ScreenEffect::capture(SDL_Surface* screen)
 {
-    SDL_FreeSurface(snapshot);
-    snapshot = SDL_CreateRGBSurface(0, screen->w, screen->h, screen->format->BitsPerPixel, 0, 0, 0, 0);
+    snapshot.reset(); // the old snapshot goes before the new one is made
+    snapshot.reset(SDL_CreateRGBSurface(0, screen->w, screen->h, screen->format->BitsPerPixel, 0, 0, 0, 0));
     if (snapshot) {
         SDL_BlitSurface(screen, nullptr, snapshot, nullptr);
     }

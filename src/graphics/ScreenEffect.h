@@ -1,6 +1,7 @@
 #pragma once
 #include "core/base/Random.h"
 #include "graphics/Colour.h"
+#include "graphics/SdlHandle.h"
 
 #include <SDL.h>
 #include <vector>
@@ -12,14 +13,7 @@ class ScreenEffect
 {
   public:
     Random random;
-    SDL_Surface* snapshot = nullptr;
-
-    ScreenEffect() = default;
-    ~ScreenEffect();
-    ScreenEffect(const ScreenEffect&) = delete;
-    ScreenEffect& operator=(const ScreenEffect&) = delete;
-    ScreenEffect(ScreenEffect&& other) noexcept;
-    ScreenEffect& operator=(ScreenEffect&& other) noexcept;
+    SurfaceHandle snapshot;
 
     // Copies the whole screen into a new software surface of the screen's size and depth.
     void capture(SDL_Surface* screen);

@@ -1,65 +1,36 @@
 #include "text/Font.h"
 
 #include "core/data/Converter.h"
-#include "core/data/RegularFile.h"
+#include "graphics/DataFile.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <utility>
 
-Font::~Font()
+void closeFont(TTF_Font* font)
 {
-    close();
-}
-
-Font::Font(Font&& other) noexcept
-    : font(std::exchange(other.font, nullptr)), lastHeight(other.lastHeight), lastWidth(other.lastWidth),
-      cursor(other.cursor), origin(other.origin), advance(other.advance), colour(other.colour),
-      cache(std::move(other.cache)), uses(other.uses)
-{
-    other.cache.clear();
-}
-
-Font& Font::operator=(Font&& other) noexcept
-{
-    if (this != &other) {
-        close();
-        font = std::exchange(other.font, nullptr);
-        lastHeight = other.lastHeight;
-        lastWidth = other.lastWidth;
-        cursor = other.cursor;
-        origin = other.origin;
-        advance = other.advance;
-        colour = other.colour;
-        cache = std::move(other.cache);
-        other.cache.clear();
-        uses = other.uses;
+    if (TTF_WasInit()) {
+        TTF_CloseFont(font);
     }
-    return *this;
 }
 
 void Font::close()
 {
     clearCache();
-    // After TTF_Quit the font engine has already released every face it opened.
-    if (font && TTF_WasInit()) {
-        TTF_CloseFont(font);
-    }
-    font = nullptr;
+    font.reset();
 }
 
 bool Font::load(const std::string& path, int size)
 {
     close();
-    // The font engine opens the path itself: a FIFO would block it, so only files reach it.
-    if (isNonRegularFile(path)) {
-        std::fprintf(stderr, "Error: '%s' could not be opened: %s\n", path.c_str(), NOT_A_REGULAR_FILE);
+    SDL_RWops* stream = openDataFile(path);
+    if (!stream) {
         return false;
     }
-    font = TTF_OpenFont(path.c_str(), size);
+    // The font engine reads the glyphs from the stream as it needs them and closes it with the font.
+    font.reset(TTF_OpenFontRW(stream, 1, size));
     if (!font) {
-        std::fprintf(stderr, "Error: '%s' could not be opened: %s\n", path.c_str(), TTF_GetError());
+        reportUnreadable(path, TTF_GetError());
         return false;
     }
     return true;
@@ -88,9 +59,6 @@ void Font::setAdvance(bool on)
 
 void Font::clearCache()
 {
-    for (Rendered& r : cache) {
-        SDL_FreeSurface(r.surface);
-    }
     cache.clear();
 }
 
@@ -118,14 +86,13 @@ SDL_Surface* Font::renderedLine(const char* line)
     if (!rendered) {
         return nullptr;
     }
-    Rendered entry{std::string(line, length), colour, settings, uses, rendered};
+    Rendered entry{std::string(line, length), colour, settings, uses, SurfaceHandle(rendered)};
     if (cache.size() < CACHE_SIZE) {
         cache.push_back(std::move(entry));
     } else {
         auto oldest = std::min_element(cache.begin(), cache.end(), [](const Rendered& a, const Rendered& b) {
             return a.lastUse < b.lastUse;
         });
-        SDL_FreeSurface(oldest->surface);
         *oldest = std::move(entry);
     }
     return rendered;

@@ -1,6 +1,7 @@
 #pragma once
 #include "core/base/Point.h"
 #include "graphics/Colour.h"
+#include "graphics/SdlHandle.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -18,6 +19,10 @@
 // very one the renderer made for that text, so the screen shows exactly the same pixels as
 // with a fresh render. The kept surfaces go when the font is loaded again or closed, and there
 // are at most CACHE_SIZE of them: texts that change (a score) push out the least recently used.
+// Closes a font handle. After TTF_Quit the font engine has already released every face it opened,
+// so then nothing is left to close.
+void closeFont(TTF_Font* font);
+
 class Font
 {
   public:
@@ -26,20 +31,13 @@ class Font
     // Rendered texts kept for reuse.
     static constexpr std::size_t CACHE_SIZE = 48;
 
-    TTF_Font* font = nullptr;
+    SdlHandle<TTF_Font, closeFont> font;
     int lastHeight = 0; // of the last text drawn
     int lastWidth = 0;
     Point cursor;         // top-left corner of the next text
     Point origin;         // where a new line starts (only x is used)
     bool advance = false; // each draw moves the cursor on
     SDL_Color colour = {255, 255, 255, 0};
-
-    Font() = default;
-    ~Font();
-    Font(const Font&) = delete;
-    Font& operator=(const Font&) = delete;
-    Font(Font&& other) noexcept;
-    Font& operator=(Font&& other) noexcept;
 
     // Opens the font file at the point size, closing a font opened before. A font that cannot be
     // opened prints "Error: '<path>' could not be opened: <reason>" on standard error and returns
@@ -81,7 +79,7 @@ class Font
         SDL_Color colour;
         Settings settings;
         std::uint64_t lastUse;
-        SDL_Surface* surface; // owned
+        SurfaceHandle surface;
     };
 
     void close();

@@ -5,8 +5,8 @@
 # nothing written under the prefix. With "play" as third argument (and the score-table tool as
 # the fourth) it also plays a game to its end in a window and checks that the new score lands
 # in the player's table. With "deb" as fifth argument the game is installed from the Debian
-# package instead: package.sh builds and checks it (AppStream, lintian), it is unpacked into a
-# scratch root, and `helixir` is started from the PATH.
+# package instead: package.sh builds it from the sources with dpkg-buildpackage and checks it
+# (AppStream, lintian), it is unpacked into a scratch root, and `helixir` is started from the PATH.
 set -u
 build=$1
 source_dir=$2
@@ -27,10 +27,10 @@ trap cleanup EXIT
 
 game="$prefix/bin/helixir"
 if [ "$method" = deb ]; then
-  for tool in dpkg-shlibdeps:dpkg-dev lintian:lintian appstreamcli:appstream; do
+  for tool in dpkg-buildpackage:dpkg-dev dh:debhelper lintian:lintian appstreamcli:appstream; do
     command -v "${tool%%:*}" >/dev/null || { echo "FAIL: ${tool%%:*} is missing: apt-get install ${tool#*:}"; exit 1; }
   done
-  "$source_dir/package.sh" --build-dir "$build" --out "$work/deb" --check >"$work/package.log" 2>&1 ||
+  "$source_dir/package.sh" --out "$work/deb" --check >"$work/package.log" 2>&1 ||
     { echo "FAIL: package.sh:"; cat "$work/package.log"; exit 1; }
   grep -E '^[EW]: ' "$work/package.log" # lintian's warnings, for the record
   deb=$(ls "$work"/deb/helixir_*_"$(dpkg --print-architecture)".deb)
