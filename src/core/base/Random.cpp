@@ -45,7 +45,11 @@ int Random::nextInt()
     if (span <= 0) {
         return min;
     }
-    return static_cast<int>(min + r % span);
+    if (span > RandomSource::kMax) {
+        return static_cast<int>(min + r); // r is below the span: r % span is r
+    }
+    // The same remainder in 32 bits: a 64-bit one is a long library call on a 32-bit machine.
+    return static_cast<int>(min + static_cast<int>(static_cast<unsigned>(r) % static_cast<unsigned>(span)));
 }
 
 float Random::nextFloat()
