@@ -173,6 +173,7 @@ void Image::putPixelValue(SDL_Surface* surface, int px, int py, Uint32 pixel)
     }
     PixelAccess::withBytesPerPixel(surface, [&](auto depth) {
         constexpr int bpp = decltype(depth)::value;
-        PixelAccess::store<bpp>(static_cast<Uint8*>(surface->pixels) + py * surface->pitch + px * bpp, pixel);
+        PixelAccess::store<bpp, decltype(depth)::aligned>(
+            static_cast<Uint8*>(surface->pixels) + py * surface->pitch + px * bpp, pixel);
     });
 }

@@ -157,7 +157,7 @@ void ParticleEmitter::draw(SDL_Surface* screen)
                 continue;
             }
             const Colour& c = particle.colour;
-            PixelAccess::store<bpp>(
+            PixelAccess::store<bpp, decltype(depth)::aligned>(
                 pixels + p.y * pitch + p.x * bpp,
                 mapper.map(static_cast<Uint8>(c.r), static_cast<Uint8>(c.g), static_cast<Uint8>(c.b)));
         }

@@ -1,5 +1,6 @@
 #pragma once
 #include <SDL.h>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
@@ -8,13 +9,19 @@
 namespace PixelAccess
 {
 
-template <int Bpp> inline void store(Uint8* p, Uint32 pixel)
+// Aligned: p is a multiple of the pixel's size (see withBytesPerPixel). Only then can a 32-bit
+// ARM without unaligned access store the pixel in one instruction instead of calling memcpy.
+template <int Bpp, bool Aligned = false> inline void store(Uint8* p, Uint32 pixel)
 {
     if constexpr (Bpp == 1) {
         *p = static_cast<Uint8>(pixel);
     } else if constexpr (Bpp == 2) {
         const Uint16 v = static_cast<Uint16>(pixel);
-        std::memcpy(p, &v, 2);
+        if constexpr (Aligned) {
+            std::memcpy(__builtin_assume_aligned(p, 2), &v, 2);
+        } else {
+            std::memcpy(p, &v, 2);
+        }
     } else if constexpr (Bpp == 3) {
         if constexpr (SDL_BYTEORDER == SDL_BIG_ENDIAN) {
             p[0] = static_cast<Uint8>(pixel >> 16);
@@ -25,19 +32,41 @@ template <int Bpp> inline void store(Uint8* p, Uint32 pixel)
             p[1] = static_cast<Uint8>(pixel >> 8);
             p[2] = static_cast<Uint8>(pixel >> 16);
         }
+    } else if constexpr (Aligned) {
+        std::memcpy(__builtin_assume_aligned(p, 4), &pixel, 4);
     } else {
         std::memcpy(p, &pixel, 4);
     }
 }
 
-// Calls body(std::integral_constant<int, n>{}) with n the surface's bytes per pixel (1 to 4).
+// A surface's bytes per pixel as a type: `value` is the count; `aligned` says that the pixels and
+// the pitch are multiples of it, so that every pixel is aligned to its size.
+template <int Bpp, bool Aligned> struct Depth {
+    static constexpr int value = Bpp;
+    static constexpr bool aligned = Aligned;
+};
+
+// Calls body(Depth<n, aligned>{}) with n the surface's bytes per pixel (1 to 4).
 template <typename Body> inline void withBytesPerPixel(const SDL_Surface* surface, Body&& body)
 {
+    const auto address = reinterpret_cast<std::uintptr_t>(surface->pixels);
     switch (surface->format->BytesPerPixel) {
-    case 1: body(std::integral_constant<int, 1>{}); break;
-    case 2: body(std::integral_constant<int, 2>{}); break;
-    case 3: body(std::integral_constant<int, 3>{}); break;
-    default: body(std::integral_constant<int, 4>{}); break;
+    case 1: body(Depth<1, true>{}); break;
+    case 2:
+        if (address % 2 == 0 && surface->pitch % 2 == 0) {
+            body(Depth<2, true>{});
+        } else {
+            body(Depth<2, false>{});
+        }
+        break;
+    case 3: body(Depth<3, false>{}); break;
+    default:
+        if (address % 4 == 0 && surface->pitch % 4 == 0) {
+            body(Depth<4, true>{});
+        } else {
+            body(Depth<4, false>{});
+        }
+        break;
     }
 }
 

@@ -9,6 +9,21 @@
 #include <cstdlib>
 #include <vector>
 
+namespace
+{
+// One column of the static: `count` grid points from `pixel` down, `stride` bytes apart, each
+// one of the five `levels`. Its own function, so the few values the loop needs stay in registers.
+template <unsigned Bpp, bool Aligned>
+__attribute__((noinline)) void staticColumn(Uint8* pixel, std::size_t stride, std::size_t count,
+                                            const Uint32* levels, RandomSource::Stream& stream)
+{
+    stream.forEach(count, [&](int number) {
+        PixelAccess::store<Bpp, Aligned>(pixel, levels[static_cast<unsigned>(number) % 5u]);
+        pixel += stride;
+    });
+}
+} // namespace
+
 void ScreenEffect::capture(SDL_Surface* screen)
 {
     snapshot.reset(); // the old snapshot goes before the new one is made
@@ -58,10 +73,9 @@ void ScreenEffect::noise(SDL_Surface* screen, int x0, int y0, int x1, int y1, in
     Uint8* const pixels = static_cast<Uint8*>(screen->pixels);
     const unsigned pitch = screen->pitch;
     // One draw from `random` (range 0..4: the generator's number modulo 5) per grid point, in
-    // column order, also for points outside the surface, which are not written. Each column's
-    // numbers are drawn in one go.
-    // Grid columns and rows; the numbers for the whole grid are drawn in one go. A rectangle
-    // reaching far beyond any screen (unsigned coordinates) draws them one at a time instead.
+    // column order, also for points outside the surface, which are not written. The numbers of
+    // the whole grid are made as they are used, in one stream. A rectangle reaching far beyond
+    // any screen (unsigned coordinates) draws them one at a time instead.
     auto gridCount = [ustep](unsigned from, unsigned to) -> std::uint64_t {
         return to > from ? (std::uint64_t{to} - from + ustep - 1) / ustep : 0;
     };
@@ -71,10 +85,9 @@ void ScreenEffect::noise(SDL_Surface* screen, int x0, int y0, int x1, int y1, in
     const bool buffered = gridColumns * gridRows <= kMaxBuffered;
     const std::size_t rows = static_cast<std::size_t>(gridRows);
     if (buffered) {
-        columnDraws.resize(static_cast<std::size_t>(gridColumns * gridRows));
-        RandomSource::fill(columnDraws.data(), columnDraws.size());
+        streamLine.resize(RandomSource::kLineExtra + static_cast<std::size_t>(gridColumns * gridRows));
     }
-    const int* const draws = columnDraws.data();
+    std::uint32_t* const line = streamLine.data();
     const std::size_t insideRows =
         static_cast<unsigned>(y0) < height
             ? std::min<std::size_t>(rows, gridCount(static_cast<unsigned>(y0), height))
@@ -83,27 +96,30 @@ void ScreenEffect::noise(SDL_Surface* screen, int x0, int y0, int x1, int y1, in
     // Captured by value, so the loops keep everything in registers.
     PixelAccess::withBytesPerPixel(screen, [=](auto depth) {
         constexpr unsigned bpp = decltype(depth)::value;
-        const int* draw = draws;
-        for (unsigned x = static_cast<unsigned>(x0); x < xEnd; x += ustep) {
-            Uint8* const column = pixels + x * bpp;
-            if (buffered) {
-                if (x < width) {
-                    // The grid rows rise from the top, so the ones on the surface come first.
-                    Uint8* pixel = column + static_cast<std::size_t>(first) * pitch;
-                    const std::size_t stride = static_cast<std::size_t>(ustep) * pitch;
-                    for (std::size_t i = 0; i < insideRows; ++i, pixel += stride) {
-                        PixelAccess::store<bpp>(pixel, levels[static_cast<unsigned>(draw[i]) % 5u]);
-                    }
-                }
-                draw += rows;
-            } else {
+        if (!buffered) {
+            for (unsigned x = static_cast<unsigned>(x0); x < xEnd; x += ustep) {
+                Uint8* const column = pixels + x * bpp;
                 for (unsigned y = first; y < yEnd; y += ustep) {
                     const Uint32 value = levels[static_cast<unsigned>(RandomSource::next()) % 5u];
                     if (x < width && y < height) {
-                        PixelAccess::store<bpp>(column + y * pitch, value);
+                        PixelAccess::store<bpp, decltype(depth)::aligned>(column + y * pitch, value);
                     }
                 }
             }
+            return;
+        }
+        RandomSource::Stream stream(line);
+        const std::size_t stride = static_cast<std::size_t>(ustep) * pitch;
+        for (unsigned x = static_cast<unsigned>(x0); x < xEnd; x += ustep) {
+            // The grid rows rise from the top, so the ones on the surface come first.
+            std::size_t i = 0;
+            if (x < width) {
+                staticColumn<bpp, decltype(depth)::aligned>(pixels + x * bpp +
+                                                                static_cast<std::size_t>(first) * pitch,
+                                                            stride, insideRows, levels, stream);
+                i = insideRows;
+            }
+            stream.forEach(rows - i, [](int) {});
         }
     });
     Image::unlock(screen);
@@ -154,7 +170,7 @@ void ScreenEffect::framePattern(SDL_Surface* screen, int x0, int y0, int x1, int
                 g += d;
                 b = oldR + b - oldG;
                 if (columnInside && y < surfaceHeight) {
-                    PixelAccess::store<bpp>(
+                    PixelAccess::store<bpp, decltype(depth)::aligned>(
                         pixels + y * pitch + x * bpp,
                         mapper.map(static_cast<Uint8>(r), static_cast<Uint8>(g), static_cast<Uint8>(b)));
                 }

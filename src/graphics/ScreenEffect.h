@@ -4,6 +4,7 @@
 #include "graphics/SdlHandle.h"
 
 #include <SDL.h>
+#include <cstdint>
 #include <vector>
 
 // Screen-wide effects: a copy of the last frame (dimmed behind the game-over screen), the
@@ -30,5 +31,5 @@ class ScreenEffect
     void framePattern(SDL_Surface* screen, int x0, int y0, int x1, int y1, int width, Colour& colour);
 
   private:
-    std::vector<int> columnDraws; // the grid's random numbers, kept to avoid allocating per frame
+    std::vector<std::uint32_t> streamLine; // the static's random numbers, kept to avoid allocating per frame
 };

@@ -45,6 +45,15 @@ int Random::nextInt()
     if (span <= 0) {
         return min;
     }
+    if constexpr (sizeof(void*) < 8) {
+        // On a 32-bit machine a 64-bit remainder is a long library call: take the same one in
+        // 32 bits (a 64-bit machine divides 64 bits in one instruction).
+        if (span > RandomSource::kMax) {
+            return static_cast<int>(min + r); // r is below the span: r % span is r
+        }
+        return static_cast<int>(min +
+                                static_cast<int>(static_cast<unsigned>(r) % static_cast<unsigned>(span)));
+    }
     return static_cast<int>(min + r % span);
 }
 

@@ -13,7 +13,8 @@
 class RandomSource
 {
   public:
-    static constexpr int kMax = 2147483647; // the largest value next() returns
+    static constexpr int kMax = 2147483647;       // the largest value next() returns
+    static constexpr std::size_t kLineExtra = 31; // a Stream's line: this many words more than numbers
 
     // Restarts the sequence from a seed, as srand(seed) does.
     static void seed(std::uint32_t value);
@@ -31,8 +32,71 @@ class RandomSource
     // The next n numbers, in order, as n calls of next() would give them (much faster).
     static void fill(int* out, std::size_t n);
 
+    // Numbers for a loop that uses each as it is made: the sequence laid out in a line of
+    // kLineExtra + n words for n numbers (the caller's buffer), so a number is one add with no
+    // wrap-around checks. Gives the numbers next() would; the generator carries on after them
+    // once the stream is finished or destroyed. Nothing else draws while a stream is open.
+    class Stream
+    {
+      public:
+        explicit Stream(std::uint32_t* line) : at(line)
+        {
+            // The ring holds the last kWords numbers starting at `front`: straighten it out.
+            const int tail = kWords - current.front;
+            for (int i = 0; i < tail; ++i) {
+                line[i] = current.words[static_cast<std::size_t>(current.front + i)];
+            }
+            for (int i = tail; i < kWords; ++i) {
+                line[i] = current.words[static_cast<std::size_t>(i - tail)];
+            }
+        }
+        ~Stream() { finish(); }
+        Stream(const Stream&) = delete;
+        Stream& operator=(const Stream&) = delete;
+
+        int next()
+        {
+            const std::uint32_t value = at[0] + at[kWords - kSeparation];
+            at[kWords] = value;
+            ++at;
+            return static_cast<int>(value >> 1);
+        }
+
+        // Hands the next n numbers to use(number), in order. The line's position stays in a
+        // register while `use` stores through pointers the compiler cannot tell apart from it.
+        template <typename Use> void forEach(std::size_t n, Use&& use)
+        {
+            std::uint32_t* p = at;
+            for (; n != 0; --n, ++p) {
+                const std::uint32_t value = p[0] + p[kWords - kSeparation];
+                p[kWords] = value;
+                use(static_cast<int>(value >> 1));
+            }
+            at = p;
+        }
+
+        // Hands the generator the state after the numbers drawn so far.
+        void finish()
+        {
+            if (finished) {
+                return;
+            }
+            finished = true;
+            for (int i = 0; i < kWords; ++i) {
+                current.words[static_cast<std::size_t>(i)] = at[i];
+            }
+            current.front = 0;
+            current.rear = kWords - kSeparation;
+        }
+
+      private:
+        std::uint32_t* at; // at[0] .. at[kWords - 1] are the last kWords numbers made
+        bool finished = false;
+    };
+
   private:
     static constexpr int kWords = 31;
+    static_assert(kLineExtra == kWords);
     static constexpr int kSeparation = 3;
 
     struct State {

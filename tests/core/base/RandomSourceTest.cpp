@@ -1,7 +1,9 @@
 #include "core/base/RandomSource.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace
 {
@@ -67,6 +69,34 @@ TEST(RandomSource, FillGivesTheSameNumbersAsRepeatedDraws)
         }
         for (int i = 0; i < 100; ++i) {
             ASSERT_EQ(std::rand(), RandomSource::next()) << n << " after, " << i;
+        }
+    }
+}
+
+TEST(RandomSource, StreamGivesTheSameNumbersAsRepeatedDraws)
+{
+    // Streams of several lengths, started at several places in the ring, some used only in part.
+    for (std::size_t n : {0u, 1u, 3u, 30u, 31u, 32u, 62u, 1000u}) {
+        for (int skipped : {0, 1, 17, 30}) {
+            for (bool partly : {false, true}) {
+                RandomSource::seed(7);
+                std::srand(7);
+                for (int i = 0; i < skipped; ++i) {
+                    RandomSource::next();
+                    std::rand();
+                }
+                std::vector<std::uint32_t> line(RandomSource::kLineExtra + n);
+                const std::size_t used = partly ? n / 2 : n;
+                {
+                    RandomSource::Stream stream(line.data());
+                    for (std::size_t i = 0; i < used; ++i) {
+                        ASSERT_EQ(std::rand(), stream.next()) << n << " at " << i;
+                    }
+                }
+                for (int i = 0; i < 100; ++i) {
+                    ASSERT_EQ(std::rand(), RandomSource::next()) << n << " after, " << i;
+                }
+            }
         }
     }
 }

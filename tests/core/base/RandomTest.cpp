@@ -2,6 +2,8 @@
 
 #include "core/base/Clock.h"
 
+#include <cstdint>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <set>
 #include <vector>
@@ -32,6 +34,24 @@ TEST(Random, RangesYieldEveryValueAndNothingOutside)
             seen.insert(v);
         }
         EXPECT_EQ(static_cast<size_t>(c.max - c.min + 1), seen.size()) << c.min << ".." << c.max;
+    }
+}
+
+TEST(Random, NumbersAreTheGeneratorsRemainderOverTheSpan)
+{
+    struct Case {
+        int min, max;
+    };
+    // Narrow and wide spans, up to and past the generator's largest number.
+    for (const Case c : {Case{0, 4}, Case{-7, 300}, Case{INT32_MIN, -1}, Case{-1, INT32_MAX - 1},
+                         Case{0, INT32_MAX}, Case{-2, INT32_MAX}, Case{INT32_MIN, INT32_MAX}}) {
+        Random r(c.min, c.max);
+        r.seed(321);
+        std::srand(321);
+        const std::int64_t span = std::int64_t{c.max} - c.min + 1;
+        for (int i = 0; i < 200; ++i) {
+            ASSERT_EQ(static_cast<int>(c.min + std::rand() % span), r.nextInt()) << c.min << ".." << c.max;
+        }
     }
 }
 
