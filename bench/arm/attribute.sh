@@ -2,15 +2,14 @@
 # Where a screen's instructions go, function by function, on the handheld's ARM and on x86: for
 # each case, the functions that run the most instructions per frame (or per call) under qemu-arm,
 # each beside its figure under valgrind's callgrind on x86. The cases and the way they are counted
-# are those of bench/arm/count.sh and bench/callgrind.sh; the figures are a function's own
+# are those of bench/cases.txt, bench/arm/count.sh and bench/callgrind.sh; the figures are a function's own
 # instructions, without those of the functions it calls (those have their own lines).
 #
 # Usage: bench/arm/attribute.sh [-n TOP] [ARM_BUILD_DIR [X86_BUILD_DIR]] [CASE...]
 #   ARM_BUILD_DIR  an ARM build made with tools/arm-handheld.cmake (default: build-arm)
 #   X86_BUILD_DIR  the x86 build with benchmarks (default: build-tests; "-" leaves x86 out)
-#   CASE           FrameTitle FrameGameStart FrameGameCrowded FrameGamePaused NameEntryFrame
-#                  CreditsPageFrame NoisePauseOverlay NoiseFullScreen FramePatternBorder
-#                  (default: all of them)
+#   CASE           a frame or call case of bench/cases.txt, such as FrameGamePaused or NameEntryFrame
+#                  (default: every one with a row in bench.sh's tables)
 #   -n TOP         how many functions to print per case (default: 12)
 #
 # On ARM our plugin (bench/arm/insn_count.c, option blocks=) writes every counted block's file and
@@ -31,8 +30,9 @@ arm_build=$(cd "${1:-$here/../../build-arm}" && pwd)
 x86_build=${2:-$here/../../build-tests}
 shift $(($# < 2 ? $# : 2))
 cases=("$@")
-[ ${#cases[@]} -gt 0 ] || cases=(FrameTitle FrameGameStart FrameGameCrowded FrameGamePaused NameEntryFrame
-  CreditsPageFrame NoisePauseOverlay NoiseFullScreen FramePatternBorder)
+# By default every frame and call case of bench/cases.txt that has a row in bench.sh's tables.
+[ ${#cases[@]} -gt 0 ] || mapfile -t cases < <(awk -F'|' '!/^#/ && ($1 == "frame" || $1 == "call") && $5 != "" { print $3 }' \
+  "$here/../cases.txt")
 
 sysroot=$(sed -n 's/^HELIXIR_ARM_SYSROOT:PATH=//p' "$arm_build/CMakeCache.txt" 2>/dev/null || true)
 if [ -z "$sysroot" ] || [ ! -d "$arm_build/bench" ]; then
@@ -53,13 +53,9 @@ export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy SDL12COMPAT_WINDOW_SCALING=1
 # case_info NAME: prints "EXECUTABLE COUNT KIND": frame cases count between the markers over COUNT
 # frames; the others are the difference of a run of COUNT iterations and a run of one.
 case_info() {
-  case $1 in
-  FrameTitle | FrameGameStart | FrameGameCrowded | FrameGamePaused) echo "frame_bench 30 frame" ;;
-  NameEntryFrame | CreditsPageFrame) echo "screens_bench 21 call" ;;
-  NoisePauseOverlay | NoiseFullScreen) echo "graphics_bench 21 call" ;;
-  FramePatternBorder) echo "graphics_bench 51 call" ;;
-  *) return 1 ;;
-  esac
+  awk -F'|' -v name="$1" '!/^#/ && $3 == name && ($1 == "frame" || $1 == "call") {
+    split($4, count, " "); if (count[2] != "-") { print $2, count[2], $1; found = 1 } }
+    END { exit !found }' "$here/../cases.txt"
 }
 filter() { echo "--benchmark_filter=^${1}(/iterations:[0-9]+)?\$"; }
 
