@@ -1,10 +1,11 @@
 #include "core/data/FileLock.h"
 
+#include "core/data/RegularFile.h"
+
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -24,16 +25,7 @@ int openLockFile(const std::string& path)
             errno = why; // what keeps it from being made, rather than that it is not there
         }
     }
-    if (fd < 0) {
-        return -1;
-    }
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        errno = EINVAL;
-        return -1;
-    }
-    return fd;
+    return keepIfRegular(fd);
 }
 } // namespace
 

@@ -19,7 +19,11 @@ int openRegularFile(const std::string& path)
         errno = EINVAL;
         return -1;
     }
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    return keepIfRegular(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+}
+
+int keepIfRegular(int fd)
+{
     if (fd < 0) {
         return -1;
     }

@@ -13,5 +13,9 @@ bool isNonRegularFile(const std::string& path);
 // path is missing, cannot be opened or is not a regular file (then errno is EINVAL).
 int openRegularFile(const std::string& path);
 
+// Keeps a descriptor that was just opened when it is a regular file; otherwise closes it and
+// returns -1 with errno EINVAL (the path may have changed between a look and the open).
+int keepIfRegular(int fd);
+
 // What the picture, font, sound and music loaders print after "could not be opened: ".
 constexpr const char* NOT_A_REGULAR_FILE = "not a regular file";

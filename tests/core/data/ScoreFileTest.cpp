@@ -1,5 +1,6 @@
 #include "core/data/ScoreFile.h"
 
+#include "ScoreTables.h"
 #include "support/TempDir.h"
 
 #include <cstdint>
@@ -11,18 +12,10 @@
 namespace
 {
 
+using testsupport::Entry;
+using testsupport::Table;
+using testsupport::tableOf;
 using testsupport::TempDir;
-using Entry = std::pair<std::string, std::uint32_t>;
-using Table = std::vector<Entry>;
-
-Table tableOf(const ScoreFile& file)
-{
-    Table out;
-    for (std::size_t i = 0; i < ScoreFile::SCORE_COUNT; ++i) {
-        out.emplace_back(file.names[i], file.scores[i]);
-    }
-    return out;
-}
 
 void setTable(ScoreFile& file, const Table& table)
 {

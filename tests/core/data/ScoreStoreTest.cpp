@@ -1,5 +1,6 @@
 // Storing a result is a merge into the file as it is at that moment, under a lock shared by
 // every copy of the game: results stored meanwhile by another copy are never lost.
+#include "ScoreTables.h"
 #include "core/data/FileLock.h"
 #include "core/data/ScoreFile.h"
 #include "support/TempDir.h"
@@ -23,18 +24,10 @@
 namespace
 {
 
+using testsupport::Entry;
+using testsupport::Table;
+using testsupport::tableOf;
 using testsupport::TempDir;
-using Entry = std::pair<std::string, std::uint32_t>;
-using Table = std::vector<Entry>;
-
-Table tableOf(const ScoreFile& file)
-{
-    Table out;
-    for (std::size_t i = 0; i < ScoreFile::SCORE_COUNT; ++i) {
-        out.emplace_back(file.names[i], file.scores[i]);
-    }
-    return out;
-}
 
 Table tableIn(const std::string& path)
 {
