@@ -179,7 +179,11 @@ void StateGameover::drawNameEntry(SDL_Surface* screen)
         background.draw(screen);
         dimmedBackground.capture(screen);
     }
-    SDL_FillRect(screen, nullptr, 0);
+    // The dimmed snapshot is opaque and as large as the screen, so it covers every pixel: the
+    // black fill is needed only when there is none (no memory for it).
+    if (!dimmedBackground.snapshot) {
+        SDL_FillRect(screen, nullptr, 0);
+    }
     dimmedBackground.draw(screen);
     for (ParticleEmitter& emitter : fireworks) {
         emitter.draw(screen);
