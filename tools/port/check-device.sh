@@ -62,11 +62,25 @@ exec env -u LD_LIBRARY_PATH qemu-aarch64 -L "$root" -E LD_LIBRARY_PATH="\$LD_LIB
 STANDIN
 chmod +x "$work/bin/helixir.aarch64"
 
-started=$SECONDS
-(cd "$ports" && exec env -i PATH="$work/bin:/usr/bin:/bin" HOME="$work/home" \
-  SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy bash ./Helixir.sh) &
-script_pid=$!
-game_pid=""
+# start_port: Helixir.sh in a bare environment, as a firmware's menu starts it.
+start_port() {
+  started=$SECONDS
+  (cd "$ports" && exec env -i PATH="$work/bin:/usr/bin:/bin" HOME="$work/home" \
+    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy bash ./Helixir.sh) &
+  script_pid=$!
+  game_pid=""
+}
+# gone_within PID SECONDS: whether the process ends within that many seconds.
+gone_within() {
+  local _
+  for _ in $(seq 1 "$2"); do
+    kill -0 "$1" 2>/dev/null || return 0
+    sleep 1
+  done
+  ! kill -0 "$1" 2>/dev/null
+}
+
+start_port
 while [ $((SECONDS - started)) -lt 20 ]; do
   sleep 1
   kill -0 "$script_pid" 2>/dev/null || fail "the script ended after $((SECONDS - started)) s"
@@ -77,11 +91,7 @@ kill -0 "$game_pid" 2>/dev/null || fail "the game is not running after 20 s"
 echo "The game ran for $((SECONDS - started)) s; sending TERM as the exit hotkey does"
 kill -TERM "$game_pid"
 status=0
-for _ in $(seq 1 30); do
-  kill -0 "$script_pid" 2>/dev/null || break
-  sleep 1
-done
-kill -0 "$script_pid" 2>/dev/null && fail "the script did not end within 30 s of TERM"
+gone_within "$script_pid" 30 || fail "the script did not end within 30 s of TERM"
 wait "$script_pid" || status=$?
 script_pid=""
 [ "$status" = 0 ] || fail "the script ended with status $status"
@@ -108,11 +118,7 @@ sed 's/^/  log.txt: /' "$game_dir/log.txt"
 # which ends as the player's quit does, and the script with it.
 echo "Starting again and sending TERM to the script"
 rm -f "$work"/ld.*
-started=$SECONDS
-(cd "$ports" && exec env -i PATH="$work/bin:/usr/bin:/bin" HOME="$work/home" \
-  SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy bash ./Helixir.sh) &
-script_pid=$!
-game_pid=""
+start_port
 while [ -z "$game_pid" ] && [ $((SECONDS - started)) -lt 20 ]; do
   sleep 1
   game_pid=$(pgrep -P "$script_pid" -x qemu-aarch64 || true)
@@ -121,14 +127,9 @@ done
 sleep 3
 kill -TERM "$script_pid"
 status=0
-for _ in $(seq 1 30); do
-  kill -0 "$game_pid" 2>/dev/null || break
-  sleep 1
-done
-kill -0 "$game_pid" 2>/dev/null && fail "the game did not end within 30 s of TERM to the script"
+gone_within "$game_pid" 30 || fail "the game did not end within 30 s of TERM to the script"
 wait "$script_pid" || status=$?
 script_pid=""
 [ "$status" = 0 ] || fail "the script ended with status $status after TERM to it"
 grep -q "Helixir ended with status 0" "$game_dir/log.txt" || fail "log.txt does not record the game's end"
-grep -q "Helixir ended with status 0" "$game_dir/log.txt" || fail "log.txt does not record the end"
 echo "Bare-device check passed: status 0 after TERM to the game and to the script, table in conf/"
