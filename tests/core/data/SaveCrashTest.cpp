@@ -4,6 +4,7 @@
 // HELIXIR_SAVE_CRASH_ROUNDS sets the number of random kills (default 50), e.g.
 //   HELIXIR_SAVE_CRASH_ROUNDS=1000 ./core_tests --gtest_filter='SaveCrash.*'
 #include "core/data/ScoreFile.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 
 #include <chrono>
@@ -62,17 +63,8 @@ TEST(SaveCrash, KilledAtEveryByteOfTheWriteLeavesTheOldTable)
     const std::size_t size = testsupport::readBytes(path).size(); // same length for both tables
 
     for (std::size_t n = 0; n <= size; ++n) {
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            struct rlimit limit;
-            ::getrlimit(RLIMIT_FSIZE, &limit);
-            limit.rlim_cur = n;
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-            ::_exit(newTable.save(path) ? 0 : 1);
-        }
-        int status = 0;
-        ASSERT_EQ(child, ::waitpid(child, &status, 0));
+        const int status = testsupport::statusOfSaveWithFileLimit(n, [&] { return newTable.save(path); });
+        ASSERT_NE(-1, status);
         const Found found = reload(path, oldTable, newTable);
         if (n < size) {
             EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "limit " << n;

@@ -1,5 +1,6 @@
 #include "core/data/SettingsFile.h"
 
+#include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 
 #include <csignal>
@@ -207,17 +208,8 @@ TEST(SettingsFileTest, ASaveKilledInTheMiddleLeavesTheOldFile)
     ASSERT_TRUE(file.load(path));
     const std::string saved = "# the player's\nvolume = 100\nfullscreen = on\nkey_b = z\n";
     for (std::size_t n = 0; n <= saved.size(); ++n) {
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            struct rlimit limit;
-            ::getrlimit(RLIMIT_FSIZE, &limit);
-            limit.rlim_cur = n;
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-            ::_exit(file.save(100, true) ? 0 : 1);
-        }
-        int status = 0;
-        ASSERT_EQ(child, ::waitpid(child, &status, 0));
+        const int status = testsupport::statusOfSaveWithFileLimit(n, [&] { return file.save(100, true); });
+        ASSERT_NE(-1, status);
         if (n < saved.size()) {
             EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "limit " << n;
             EXPECT_EQ(old, readBytes(path)) << "killed after " << n << " bytes";
