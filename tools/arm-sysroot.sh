@@ -30,9 +30,11 @@ suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
 case $kind in
   sysroot)
     gcc_major=$("$triplet-g++" -dumpversion | cut -d. -f1)
+    # libudev1 as every system running SDL2 has it: without it SDL2 tries to load it again on
+    # every poll of the input devices, some 50,000 instructions a frame that no player pays.
     packages=(
       libsdl1.2-compat-dev libsdl-image1.2-dev libsdl-ttf2.0-dev libsdl-mixer1.2-dev
-      "libstdc++-${gcc_major}-dev" libgtest-dev libbenchmark-dev
+      "libstdc++-${gcc_major}-dev" libgtest-dev libbenchmark-dev libudev1
     )
     ;;
   device) packages=(libsdl2-2.0-0) ;;

@@ -42,6 +42,7 @@ bool Image::load(const std::string& path)
     frames.emplace_back(surface);
     converted.push_back(false);
     opaqueViews.emplace_back();
+    pixelRuns.emplace_back();
     if (!surface) {
         if (stream) {
             reportUnreadable(path, SDL_GetError());
@@ -71,6 +72,7 @@ void Image::draw(int frame, SDL_Surface* destination, int px, int py)
     if (convertOnDraw && !converted[frame]) {
         frames[frame].reset(SDL_ConvertSurface(frames[frame], destination->format, SDL_HWSURFACE));
         converted[frame] = true;
+        pixelRuns[frame] = PixelRuns();
         if (!frames[frame]) {
             return;
         }
@@ -79,10 +81,31 @@ void Image::draw(int frame, SDL_Surface* destination, int px, int py)
     SDL_Surface* surface = frames[frame];
     if (opaqueViews[frame] && !(surface->flags & SDL_SRCALPHA)) {
         surface = opaqueViews[frame];
+    } else if (!mustLock(surface) && !mustLock(destination)) {
+        PixelRuns& runs = pixelRuns[frame];
+        runs.prepare(surface, destination);
+        if (runs.usable()) {
+            runs.draw(destination, px, py);
+            return;
+        }
     }
     SDL_Rect source = {0, 0, static_cast<Uint16>(surface->w), static_cast<Uint16>(surface->h)};
     SDL_Rect target = {static_cast<Sint16>(px), static_cast<Sint16>(py), 0, 0};
     SDL_BlitSurface(surface, &source, destination, &target);
+}
+
+bool Image::hidesAll(int frame, const SDL_Surface* destination, int px, int py) const
+{
+    if (!destination || frame < 0 || frame >= frameCount() || !frames[frame] || !opaqueViews[frame] ||
+        alpha != 255 || (frames[frame]->flags & SDL_SRCALPHA)) {
+        return false;
+    }
+    // Positions reach SDL as 16-bit rectangle coordinates.
+    const int left = static_cast<Sint16>(px);
+    const int top = static_cast<Sint16>(py);
+    const SDL_Rect& clip = destination->clip_rect;
+    return left <= clip.x && top <= clip.y && left + frames[frame]->w >= clip.x + clip.w &&
+           top + frames[frame]->h >= clip.y + clip.h;
 }
 
 void Image::drawFirst(SDL_Surface* destination, int px, int py)
@@ -126,6 +149,7 @@ void Image::free()
 {
     // The views first: they borrow their frames' pixels.
     opaqueViews.clear();
+    pixelRuns.clear();
     frames.clear();
     converted.clear();
 }

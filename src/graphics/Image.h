@@ -1,5 +1,6 @@
 #pragma once
 #include "graphics/Colour.h"
+#include "graphics/PixelRuns.h"
 #include "graphics/SdlHandle.h"
 
 #include <SDL.h>
@@ -28,6 +29,10 @@ class Image
     // rectangle coordinates and SDL clips what lies outside the destination.
     void draw(int frame, SDL_Surface* destination, int x, int y);
     void drawFirst(SDL_Surface* destination, int x, int y);
+    // Whether draw(frame, destination, x, y) now writes every pixel of the destination's clip
+    // rectangle, so that nothing drawn there before shows: the frame is opaque (converted and
+    // without a transparent pixel, see makeOpaqueView), drawn without alpha and covers it.
+    bool hidesAll(int frame, const SDL_Surface* destination, int x, int y) const;
     // Frees every frame; the next load is frame 0 again. Settings stay.
     void free();
 
@@ -65,4 +70,7 @@ class Image
     // twenty times a plain copy. Such a frame keeps its key and is drawn through its view.
     // Declared after the frames, so they go first: they borrow their frames' pixels.
     std::vector<SurfaceHandle> opaqueViews;
+    // Per frame: the frame as runs of the pixels SDL's blit writes onto the last destination's
+    // format, for frames that hold transparent pixels (see PixelRuns).
+    std::vector<PixelRuns> pixelRuns;
 };

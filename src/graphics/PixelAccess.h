@@ -39,6 +39,21 @@ template <int Bpp, bool Aligned = false> inline void store(Uint8* p, Uint32 pixe
     }
 }
 
+// Reads an aligned 2- or 4-byte pixel (p a multiple of its size), as store writes it.
+template <int Bpp> inline Uint32 load(const Uint8* p)
+{
+    static_assert(Bpp == 2 || Bpp == 4, "whole-word pixels only");
+    if constexpr (Bpp == 2) {
+        Uint16 v;
+        std::memcpy(&v, __builtin_assume_aligned(p, 2), 2);
+        return v;
+    } else {
+        Uint32 v;
+        std::memcpy(&v, __builtin_assume_aligned(p, 4), 4);
+        return v;
+    }
+}
+
 // A surface's bytes per pixel as a type: `value` is the count; `aligned` says that the pixels and
 // the pitch are multiples of it, so that every pixel is aligned to its size.
 template <int Bpp, bool Aligned> struct Depth {

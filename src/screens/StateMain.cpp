@@ -369,7 +369,10 @@ void StateMain::drawBanners(SDL_Surface* screen)
 
 void StateMain::draw(SDL_Surface* screen)
 {
-    SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 255, 255, 255));
+    // White where there is no sea; the sea's pictures usually cover the whole screen.
+    if (!sea.hidesAll(sea.frame, screen, sea.getX(), sea.getY())) {
+        SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 255, 255, 255));
+    }
     sea.draw(screen);
     if (!playfield.pickupTaken && playfield.pickup) {
         drawSegment(screen, *playfield.pickup);

@@ -2,13 +2,21 @@
 
 #include "core/base/Clock.h"
 #include "core/base/RandomSource.h"
+#include "core/base/Remainder.h"
 
 #include <cstdint>
 
 namespace
 {
 constexpr double kTwoToMinus31 = 4.656612873077393e-10;
-}
+
+// The handheld's ARMv4T has no divide instruction: there a remainder is taken by a reciprocal.
+#if defined(__arm__) && !defined(__ARM_ARCH_EXT_IDIV__)
+constexpr bool kDivisionIsACall = true;
+#else
+constexpr bool kDivisionIsACall = false;
+#endif
+} // namespace
 
 void Random::reseedFromClock()
 {
@@ -51,8 +59,16 @@ int Random::nextInt()
         if (span > RandomSource::kMax) {
             return static_cast<int>(min + r); // r is below the span: r % span is r
         }
-        return static_cast<int>(min +
-                                static_cast<int>(static_cast<unsigned>(r) % static_cast<unsigned>(span)));
+        const auto divisor = static_cast<unsigned>(span);
+        if constexpr (kDivisionIsACall) {
+            if (divisor != reciprocalSpan) {
+                reciprocalSpan = divisor;
+                reciprocal = Remainder::reciprocalOf(divisor);
+            }
+            return static_cast<int>(
+                min + static_cast<int>(Remainder::of(static_cast<unsigned>(r), divisor, reciprocal)));
+        }
+        return static_cast<int>(min + static_cast<int>(static_cast<unsigned>(r) % divisor));
     }
     return static_cast<int>(min + r % span);
 }

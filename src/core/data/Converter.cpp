@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <sstream>
+#include <string>
 
 namespace
 {
@@ -25,18 +26,20 @@ template <typename T> T read(const std::string& text)
 }
 } // namespace
 
+// Whole numbers are written as a stream writes them, plain decimal with a minus sign, without
+// building a stream: the score line writes numbers every frame.
 std::string Converter::toString(int value) const
 {
-    return write(value);
+    return std::to_string(value);
 }
 // "long" is the 32-bit long of the handheld: values beyond 32 bits do not occur.
 std::string Converter::toString(long value) const
 {
-    return write(value);
+    return std::to_string(value);
 }
 std::string Converter::toString(short value) const
 {
-    return write(value);
+    return std::to_string(value);
 }
 std::string Converter::toString(float value) const
 {
