@@ -216,7 +216,7 @@ void ParticleEmitter::blendPictures(SDL_Surface* frame, SDL_Surface* screen, uns
                 ++x;
                 continue;
             }
-            PictureRun run{y, x, 0, pictureSpread.size()};
+            PictureRun run{y, x, 0, pictureSpread.size(), 0};
             for (; x < frame->w && row[x] != key; ++x) {
                 pictureSpread.push_back(spread565(row[x]));
                 ++run.length;
@@ -227,6 +227,14 @@ void ParticleEmitter::blendPictures(SDL_Surface* frame, SDL_Surface* screen, uns
     Image::unlock(frame);
 
     const Uint32 a = alpha >> 3;
+    auto blendSpan = [a](Uint16* target, const Uint32* source, int count) {
+        for (Uint16* const end = target + count; target != end; ++target) {
+            const Uint32 s = *source++;
+            const Uint32 d = spread565(*target);
+            const Uint32 blended = (d + (((s - d) * a) >> 5)) & kSpread565;
+            *target = static_cast<Uint16>(blended | blended >> 16);
+        }
+    };
     const SDL_Rect& clip = screen->clip_rect;
     const int clipLeft = clip.x;
     const int clipTop = clip.y;
@@ -235,10 +243,22 @@ void ParticleEmitter::blendPictures(SDL_Surface* frame, SDL_Surface* screen, uns
     Image::lock(screen);
     Uint8* const pixels = static_cast<Uint8*>(screen->pixels);
     const int pitch = screen->pitch;
+    for (PictureRun& run : pictureRuns) {
+        run.offset = run.y * pitch + run.x * 2;
+    }
     for (const Particle& particle : particles) {
         // Positions reach SDL as 16-bit rectangle coordinates.
         const int px = static_cast<Sint16>(particle.position.x);
         const int py = static_cast<Sint16>(particle.position.y);
+        if (px >= clipLeft && py >= clipTop && px + frame->w <= clipRight && py + frame->h <= clipBottom) {
+            // The whole picture shows: no run needs clipping.
+            Uint8* const corner = pixels + py * pitch + px * 2;
+            for (const PictureRun& run : pictureRuns) {
+                blendSpan(reinterpret_cast<Uint16*>(corner + run.offset), pictureSpread.data() + run.first,
+                          run.length);
+            }
+            continue;
+        }
         for (const PictureRun& run : pictureRuns) {
             const int y = py + run.y;
             if (y < clipTop || y >= clipBottom) {
@@ -247,16 +267,9 @@ void ParticleEmitter::blendPictures(SDL_Surface* frame, SDL_Surface* screen, uns
             const int left = px + run.x;
             const int from = std::max(left, clipLeft);
             const int to = std::min(left + run.length, clipRight);
-            if (from >= to) {
-                continue;
-            }
-            Uint16* target = reinterpret_cast<Uint16*>(pixels + y * pitch);
-            const Uint32* source = pictureSpread.data() + run.first + (from - left);
-            for (int x = from; x < to; ++x) {
-                const Uint32 s = *source++;
-                const Uint32 d = spread565(target[x]);
-                const Uint32 blended = (d + (((s - d) * a) >> 5)) & kSpread565;
-                target[x] = static_cast<Uint16>(blended | blended >> 16);
+            if (from < to) {
+                blendSpan(reinterpret_cast<Uint16*>(pixels + y * pitch) + from,
+                          pictureSpread.data() + run.first + (from - left), to - from);
             }
         }
     }

@@ -94,6 +94,7 @@ class ParticleEmitter
         int x;
         int length;
         std::size_t first; // in pictureSpread
+        int offset;        // of its first pixel from the picture's corner on the screen, in bytes
     };
     std::vector<PictureRun> pictureRuns;
     std::vector<Uint32> pictureSpread;

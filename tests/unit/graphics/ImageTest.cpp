@@ -4,6 +4,7 @@
 #include "support/SdlEnvironment.h"
 #include "unit/graphics/MediaFixtures.h"
 
+#include <cctype>
 #include <functional>
 #include <gtest/gtest.h>
 #include <ostream>
@@ -239,13 +240,15 @@ class ImageLikeSdlTest : public ImageTest
     // The screen after SDL_BlitSurface of the file's picture, keyed and converted as the
     // image does it, at each position (optionally with per-surface alpha before each blit).
     SDL_Surface* sdlBlits(const std::string& file, const std::vector<Point>& at,
-                          const std::vector<int>& alphas = {})
+                          const std::vector<int>& alphas = {}, bool convert = true)
     {
         paintBackground();
         SDL_Surface* loaded = SDL_LoadBMP(file.c_str());
         SDL_SetColorKey(loaded, SDL_SRCCOLORKEY | SDL_RLEACCEL, SDL_MapRGB(loaded->format, 255, 0, 255));
-        SDL_Surface* converted = SDL_ConvertSurface(loaded, screen->format, SDL_HWSURFACE);
-        SDL_FreeSurface(loaded);
+        SDL_Surface* converted = convert ? SDL_ConvertSurface(loaded, screen->format, SDL_HWSURFACE) : loaded;
+        if (convert) {
+            SDL_FreeSurface(loaded);
+        }
         for (std::size_t i = 0; i < at.size(); ++i) {
             if (i < alphas.size() && alphas[i] != 255) {
                 SDL_SetAlpha(converted, SDL_SRCALPHA, static_cast<Uint8>(alphas[i]));
@@ -354,6 +357,105 @@ TEST_F(ImageLikeSdlTest, AlphaOnAPictureWithoutTransparentPixelsStillBlendsAndSt
     EXPECT_TRUE(testmedia::samePixels(screen, expected.get()));
     EXPECT_NE(testmedia::rawPixel(screen, 45, 5), testmedia::rawPixel(screen, 5, 5))
         << "the last draw is blended";
+}
+
+// Pictures with transparent pixels are drawn from runs of the pixels SDL's blit writes: the
+// result must be SDL's own, for shapes with holes and ragged edges, at every position and
+// clipping, converted or not, and where an alpha of 255 is set on the picture.
+struct KeyedCase {
+    const char* name;
+    bool convert;
+    std::vector<int> alphas; // before each draw, as Image::setAlpha
+};
+
+std::ostream& operator<<(std::ostream& os, const KeyedCase& c)
+{
+    return os << c.name;
+}
+
+class ImageKeyedLikeSdlTest : public ImageLikeSdlTest, public ::testing::WithParamInterface<KeyedCase>
+{
+};
+
+TEST_P(ImageKeyedLikeSdlTest, DrawsExactlyAsSdlEverywhere)
+{
+    const KeyedCase& c = GetParam();
+    // A ring with a ragged edge, a magenta hole and a lone pixel on a row of its own.
+    const std::string file = writePicture("keyed.bmp", 24, 20, [](int x, int y, Colour& colour) {
+        const int dx = x - 12;
+        const int dy = y - 10;
+        const int r = dx * dx + dy * dy;
+        if ((r > 90 + (x % 3) * 7 || r < 9) && !(x == 23 && y == 0)) {
+            colour = Colour(MAGENTA);
+        }
+        return true;
+    });
+    const std::vector<Point> at = {Point(10, 10),   Point(-5, -7),   Point(300, 225), Point(-23, 0),
+                                   Point(319, 239), Point(140, -19), Point(0, 0),     Point(12, 12)};
+    std::vector<int> alphas = c.alphas;
+    alphas.resize(at.size(), alphas.empty() ? 255 : alphas.back());
+    for (const bool clipped : {false, true}) {
+        SDL_Rect clip = {20, 15, 100, 60};
+        SDL_SetClipRect(screen, clipped ? &clip : nullptr);
+        SurfaceGuard expected(sdlBlits(file, at, alphas, c.convert));
+        Image image;
+        image.convertOnDraw = c.convert;
+        ASSERT_TRUE(image.load(file));
+        paintBackground();
+        for (std::size_t i = 0; i < at.size(); ++i) {
+            image.setAlpha(alphas[i]);
+            image.drawFirst(screen, at[i].x, at[i].y);
+        }
+        SDL_SetClipRect(screen, nullptr);
+        EXPECT_TRUE(testmedia::samePixels(screen, expected.get())) << (clipped ? "clipped" : "whole screen");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, ImageKeyedLikeSdlTest,
+                         ::testing::Values(KeyedCase{"converted", true, {}},
+                                           KeyedCase{"unconverted", false, {}},
+                                           // Blended for two draws, then the 255 set on the picture.
+                                           KeyedCase{"alpha then 255", true, {255, 120, 120, 255}},
+                                           KeyedCase{"alpha 255 set", true, {255, 511}}),
+                         [](const ::testing::TestParamInfo<KeyedCase>& param) {
+                             std::string name = param.param.name;
+                             for (char& ch : name) {
+                                 ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                             }
+                             return name;
+                         });
+
+// Whether a frame hides everything drawn before it: only a converted frame without transparent
+// pixels, drawn without alpha, covering the clip rectangle.
+TEST_F(ImageLikeSdlTest, HidesAllOnlyWhenAnOpaqueFrameCoversTheClipRectangle)
+{
+    const std::string opaque = testmedia::writeSolidBmp(dir.file("big.bmp"), 320, 240, kWhite);
+    const std::string holed = testmedia::writeBmp(dir.file("holed.bmp"), 320, 240, [](int x, int y) {
+        return x == 100 && y == 100 ? kMagenta : kWhite;
+    });
+    Image image;
+    image.convertOnDraw = true;
+    ASSERT_TRUE(image.load(opaque));
+    EXPECT_FALSE(image.hidesAll(0, screen, 0, 0)) << "not converted yet";
+    image.drawFirst(screen, 0, 0);
+    EXPECT_TRUE(image.hidesAll(0, screen, 0, 0));
+    EXPECT_FALSE(image.hidesAll(0, screen, 1, 0));
+    EXPECT_FALSE(image.hidesAll(0, screen, 0, -1));
+    EXPECT_FALSE(image.hidesAll(1, screen, 0, 0)) << "no such frame";
+    SDL_Rect clip = {10, 10, 100, 100};
+    SDL_SetClipRect(screen, &clip);
+    EXPECT_TRUE(image.hidesAll(0, screen, 5, -100)) << "covers the clip rectangle";
+    SDL_SetClipRect(screen, nullptr);
+    image.setAlpha(200);
+    image.drawFirst(screen, 0, 0);
+    image.setAlpha(255);
+    EXPECT_FALSE(image.hidesAll(0, screen, 0, 0)) << "the frame keeps the alpha set before";
+
+    Image withHole;
+    withHole.convertOnDraw = true;
+    ASSERT_TRUE(withHole.load(holed));
+    withHole.drawFirst(screen, 0, 0);
+    EXPECT_FALSE(withHole.hidesAll(0, screen, 0, 0));
 }
 
 // putPixel maps the colour exactly as SDL_MapRGB does, uses the low 8 bits of each component and
