@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need, checks the sources' format, then:
 #   1. builds everything with warnings as errors in build-tests/ and runs the whole test suite
-#      (unit, integration, the real binary in a window under Xvfb, the assets, soaks);
+#      (unit, integration, the assets, soaks; then, beside step 2, the real binary in a window
+#      under Xvfb, installed, and as a Debian package);
 #   2. builds the tests with AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/,
 #      runs them, and plays 100,000 frames of the demo through the real game;
 #   3. cross-builds the game for the handheld's 32-bit ARM (both platform variants) and runs
@@ -26,20 +27,44 @@ tools/check-format.sh
 step "build and test (warnings are errors)"
 cmake -S . -B build-tests -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHELIXIR_WERROR=ON >/dev/null
 cmake --build build-tests -j"$jobs"
-ctest --test-dir build-tests --output-on-failure -j"$jobs"
+ctest --test-dir build-tests --output-on-failure -j"$jobs" -LE e2e
 
-[ "${HELIXIR_TEST_QUICK:-0}" = 1 ] && exit 0
+if [ "${HELIXIR_TEST_QUICK:-0}" = 1 ]; then
+  step "the real binary in a window, installed, and as a package"
+  ctest --test-dir build-tests --output-on-failure -L e2e
+  exit 0
+fi
+
+# The tests of the real binary in a window (Xvfb), installed and as a Debian package spend most
+# of their minutes waiting for the game to reach a screen: they run one after another beside the
+# sanitizer step, which works at the lowest priority so that the games get the processor when
+# they need it.
+step "the real binary in a window, installed, and as a package: started beside the sanitizers"
+e2e_log=$(mktemp)
+ctest --test-dir build-tests --output-on-failure -L e2e >"$e2e_log" 2>&1 &
+e2e_pid=$!
+trap 'kill "$e2e_pid" 2>/dev/null; rm -f "$e2e_log"' EXIT
+e2e_started=$SECONDS
 
 step "sanitizers: AddressSanitizer, UndefinedBehaviorSanitizer, LeakSanitizer"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/tools/lsan.supp:print_suppressions=0
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DHELIXIR_SANITIZE=ON -DHELIXIR_BUILD_BENCH=OFF >/dev/null
-cmake --build build-asan -j"$jobs"
+nice -n 19 cmake --build build-asan -j"$jobs"
 # The window and asset-generator tests run the same binary and data as step 1.
-ctest --test-dir build-asan --output-on-failure -j"$jobs" -LE 'e2e|assets' -E 'assets_match_generator'
-build-asan/tests/soak/game_soak 100000 20000
-build-asan/tests/soak/state_cycles 1000
+nice -n 19 ctest --test-dir build-asan --output-on-failure -j"$jobs" -LE 'e2e|assets' -E 'assets_match_generator'
+nice -n 19 build-asan/tests/soak/game_soak 100000 20000
+nice -n 19 build-asan/tests/soak/state_cycles 1000
+
+step "the real binary in a window, installed, and as a package: results"
+e2e_status=0
+wait "$e2e_pid" || e2e_status=$?
+trap - EXIT
+cat "$e2e_log"
+rm -f "$e2e_log"
+echo "window, install and package tests: $((SECONDS - e2e_started)) s, status $e2e_status"
+[ "$e2e_status" = 0 ] || exit "$e2e_status"
 
 if [ "${HELIXIR_TEST_ARM:-1}" = 1 ]; then
 step "the handheld's 32-bit ARM: the whole in-process suite and a demo soak under qemu-arm"
