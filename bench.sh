@@ -70,26 +70,33 @@ budget=6700000
 target=1500000
 memory_target_kb=$((24 * 1024))
 fmt_instr() { awk -v n="$1" 'BEGIN { printf "%.3f M", n / 1e6 }'; }
-line() { printf '%-52s %12s %9s %9s %8s  %s\n' "$@"; }
+line() { printf '%-52s %9s %12s %9s %9s %8s  %s\n' "$@"; }
+# before NAME COLUMN: the row's figure in bench/before.txt (COLUMN 2: x86, 3: armel), or "".
+before() {
+  awk -v name="$1" -v column="$2" '!/^#/ && $1 == name { printf "%s M", $column; exit }' bench/before.txt
+}
+# The name of a case's row in bench/before.txt and bench/arm/count.sh's output.
+row_name() { if [ "$1" = rules ]; then echo "rules-${2// /-}"; else echo "$2"; fi; }
 
-line "what" "measured" "budget" "target" "share" "result"
-# row DESCRIPTION FIGURE: one row of instructions per frame (FIGURE empty: n/a).
+line "what" "before" "measured" "budget" "target" "share" "result"
+# row DESCRIPTION BEFORE FIGURE: one row of instructions per frame (FIGURE empty: n/a).
 row() {
-  local description=$1 figure=$2
+  local description=$1 before=$2 figure=$3
   if [ -z "$figure" ]; then
-    line "$description" "n/a" "6.70 M" "1.50 M" "" "n/a"
+    line "$description" "$before" "n/a" "6.70 M" "1.50 M" "" "n/a"
     return
   fi
   local share result=pass
   share=$(awk -v n="$figure" -v b="$budget" 'BEGIN { printf "%.1f%%", 100 * n / b }')
   [ "$figure" -le "$target" ] || result=over
-  line "$description" "$(fmt_instr "$figure")" "6.70 M" "1.50 M" "$share" "$result"
+  line "$description" "$before" "$(fmt_instr "$figure")" "6.70 M" "1.50 M" "$share" "$result"
 }
 
 while IFS='|' read -r kind _ name description; do
+  was=$(before "$(row_name "$kind" "$name")" 2)
   case $kind in
-    frame | call) row "$description" "$(callgrind_figure "$name")" ;;
-    rules) row "$description" "$(rules_figure "${name% *}" "${name#* }")" ;;
+    frame | call) row "$description" "$was" "$(callgrind_figure "$name")" ;;
+    rules) row "$description" "$was" "$(rules_figure "${name% *}" "${name#* }")" ;;
   esac
 done < <(table_cases)
 
@@ -104,15 +111,16 @@ memory_row() {
     figure=$(awk -v k="$kb" 'BEGIN { printf "%.1f MB", k / 1024 }')
   fi
   if [ -n "${2:-}" ]; then
-    arm_line "peak memory: 2 min of demo (game_soak 3600)" "$figure" "n/a" "" "24 MB" "" "$result"
+    arm_line "peak memory: 2 min of demo (game_soak 3600)" "" "$figure" "n/a" "" "24 MB" "" "$result"
   else
-    line "peak memory: 2 min of demo (game_soak 3600)" "$figure" "" "24 MB" "" "$result"
+    line "peak memory: 2 min of demo (game_soak 3600)" "" "$figure" "" "24 MB" "" "$result"
   fi
 }
 memory_row "$peak_kb"
 echo
-echo "Instructions per frame counted by valgrind's callgrind (SDL_Flip left out); budget: the"
-echo "handheld's 6.7 M cycles per frame at 200 MHz; target: a quarter of it per screen."
+echo "Instructions per frame counted by valgrind's callgrind (SDL_Flip left out); before: the"
+echo "figure before the frames were made cheaper for ARM (bench/before.txt); budget: the handheld's"
+echo "6.7 M cycles per frame at 200 MHz; target: a quarter of it per screen."
 
 [ "$arm" = 0 ] && exit 0
 
@@ -131,17 +139,17 @@ bench/arm/count.sh "$aarch64_build" >"$work/aarch64" ||
 
 # arm_figure NAME [FILE]: the count.sh figure of NAME, armel's unless FILE says otherwise.
 arm_figure() { awk -v name="$1" '$1 == name && $2 ~ /^[0-9]+$/ { print $2; exit }' "${2:-$work/arm}"; }
-arm_line() { printf '%-52s %12s %12s %9s %9s %8s  %s\n' "$@"; }
+arm_line() { printf '%-52s %9s %12s %12s %9s %9s %8s  %s\n' "$@"; }
 arm_budget=6670000
 arm_target=3300000
 arm_aim=2000000
-# arm_row DESCRIPTION FIGURE AARCH64: one row of ARM instructions per frame, judged by the armel
-# FIGURE against the handheld's budget (either empty: n/a).
+# arm_row DESCRIPTION BEFORE FIGURE AARCH64: one row of ARM instructions per frame, judged by the
+# armel FIGURE against the handheld's budget (either empty: n/a).
 arm_row() {
-  local description=$1 figure=$2 aarch64=n/a share result
-  [ -z "$3" ] || aarch64=$(fmt_instr "$3")
+  local description=$1 before=$2 figure=$3 aarch64=n/a share result
+  [ -z "$4" ] || aarch64=$(fmt_instr "$4")
   if [ -z "$figure" ]; then
-    arm_line "$description" "n/a" "$aarch64" "6.67 M" "3.30 M" "" "n/a"
+    arm_line "$description" "$before" "n/a" "$aarch64" "6.67 M" "3.30 M" "" "n/a"
     return
   fi
   share=$(awk -v n="$figure" -v b="$arm_budget" 'BEGIN { printf "%.1f%%", 100 * n / b }')
@@ -152,16 +160,14 @@ arm_row() {
   else
     result=pass
   fi
-  arm_line "$description" "$(fmt_instr "$figure")" "$aarch64" "6.67 M" "3.30 M" "$share" "$result"
+  arm_line "$description" "$before" "$(fmt_instr "$figure")" "$aarch64" "6.67 M" "3.30 M" "$share" "$result"
 }
 
 echo
-arm_line "on the handhelds' ARM" "armel" "aarch64" "budget" "target" "share" "result"
+arm_line "on the handhelds' ARM" "before" "armel" "aarch64" "budget" "target" "share" "result"
 while IFS='|' read -r kind _ name description; do
-  case $kind in
-    rules) name=rules-${name// /-} ;;
-  esac
-  arm_row "$description" "$(arm_figure "$name")" "$(arm_figure "$name" "$work/aarch64")"
+  name=$(row_name "$kind" "$name")
+  arm_row "$description" "$(before "$name" 3)" "$(arm_figure "$name")" "$(arm_figure "$name" "$work/aarch64")"
 done < <(table_cases)
 arm_kb=$(arm_figure memory-kb)
 memory_row "$arm_kb" arm
@@ -172,3 +178,4 @@ echo "6.67 M cycles per frame; target: half of it per screen, aim 2.0 M. Memory:
 echo "resident pages inside qemu, the largest of samples taken every 20 ms. aarch64: the same"
 echo "under qemu-aarch64, the port's ARMv8-A build. The flip row is SDL_Flip alone at 1x,"
 echo "sdl12-compat's upload through SDL2 (a 64-bit handheld's GPU then scales it to the screen)."
+echo "Before: the armel figure before the frames were made cheaper for ARM (bench/before.txt)."

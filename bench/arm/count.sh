@@ -119,4 +119,6 @@ while IFS='|' read -r -u 3 kind executable name counts _; do
   esac
 done 3< <(grep -v '^#' "$here/../cases.txt")
 # The guest's memory lies in one 4 GB window only for a 32-bit guest.
-[ "$qemu" = qemu-arm ] && memory
+if [ "$qemu" = qemu-arm ]; then
+  memory
+fi

@@ -18,8 +18,9 @@ class PixelRuns
 {
   public:
     // Makes the runs for drawing `picture` onto `destination`, unless they were made (or found
-    // unusable) for that picture and destination format as they are now: same pixels, key and
-    // alpha. The picture must not need locking.
+    // unusable) for that picture and destination format as they are now: same pixel buffer, key
+    // and alpha. The picture must not need locking, and its pixels must not be changed in place
+    // afterwards (an Image's frames never are).
     void prepare(SDL_Surface* picture, const SDL_Surface* destination);
     // Whether the runs prepared last draw exactly as SDL's blit; false where SDL's blit is not a
     // plain copy of some pixels, or the formats are not 16 or 32 bits a pixel.

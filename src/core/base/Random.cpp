@@ -16,6 +16,11 @@ constexpr bool kDivisionIsACall = true;
 #else
 constexpr bool kDivisionIsACall = false;
 #endif
+
+// The span of the last draw there and its reciprocal: draws come in long series over one range
+// (a particle's tremble, for every particle of an emitter). The game draws from one thread.
+unsigned reciprocalSpan = 0;
+unsigned reciprocal = 0;
 } // namespace
 
 void Random::reseedFromClock()

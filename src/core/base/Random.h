@@ -21,9 +21,4 @@ class Random
 
     // Reseeds with the clock's current second, as every constructor does.
     static void reseedFromClock();
-
-  private:
-    // Where division is a library call: the span of the last draw and its reciprocal.
-    unsigned reciprocalSpan = 0;
-    unsigned reciprocal = 0;
 };
