@@ -4,8 +4,6 @@
 #include "graphics/PixelAccess.h"
 #include "graphics/PixelMapper.h"
 
-#include <algorithm>
-
 namespace
 {
 // Far beyond any alpha a game reaches; keeps the unbounded value itself from overflowing.
@@ -235,11 +233,7 @@ void ParticleEmitter::blendPictures(SDL_Surface* frame, SDL_Surface* screen, uns
             *target = static_cast<Uint16>(blended | blended >> 16);
         }
     };
-    const SDL_Rect& clip = screen->clip_rect;
-    const int clipLeft = clip.x;
-    const int clipTop = clip.y;
-    const int clipRight = clip.x + clip.w;
-    const int clipBottom = clip.y + clip.h;
+    const PixelAccess::ClipEdges clip(screen->clip_rect);
     Image::lock(screen);
     Uint8* const pixels = static_cast<Uint8*>(screen->pixels);
     const int pitch = screen->pitch;
@@ -250,7 +244,8 @@ void ParticleEmitter::blendPictures(SDL_Surface* frame, SDL_Surface* screen, uns
         // Positions reach SDL as 16-bit rectangle coordinates.
         const int px = static_cast<Sint16>(particle.position.x);
         const int py = static_cast<Sint16>(particle.position.y);
-        if (px >= clipLeft && py >= clipTop && px + frame->w <= clipRight && py + frame->h <= clipBottom) {
+        if (px >= clip.left && py >= clip.top && px + frame->w <= clip.right &&
+            py + frame->h <= clip.bottom) {
             // The whole picture shows: no run needs clipping.
             Uint8* const corner = pixels + py * pitch + px * 2;
             for (const PictureRun& run : pictureRuns) {
@@ -261,13 +256,10 @@ void ParticleEmitter::blendPictures(SDL_Surface* frame, SDL_Surface* screen, uns
         }
         for (const PictureRun& run : pictureRuns) {
             const int y = py + run.y;
-            if (y < clipTop || y >= clipBottom) {
-                continue;
-            }
             const int left = px + run.x;
-            const int from = std::max(left, clipLeft);
-            const int to = std::min(left + run.length, clipRight);
-            if (from < to) {
+            int from = 0;
+            int to = 0;
+            if (clip.clipRun(left, y, run.length, from, to)) {
                 blendSpan(reinterpret_cast<Uint16*>(pixels + y * pitch) + from,
                           pictureSpread.data() + run.first + (from - left), to - from);
             }

@@ -54,6 +54,31 @@ template <int Bpp> inline Uint32 load(const Uint8* p)
     }
 }
 
+// A surface's clip rectangle as edges, for loops that draw runs of pixels into it.
+struct ClipEdges {
+    int left;
+    int top;
+    int right; // one past the last column inside
+    int bottom;
+
+    explicit ClipEdges(const SDL_Rect& clip)
+        : left(clip.x), top(clip.y), right(clip.x + clip.w), bottom(clip.y + clip.h)
+    {
+    }
+
+    // The columns [from, to) of a run of `length` pixels from (x, y) that lie inside; false when
+    // none does.
+    bool clipRun(int x, int y, int length, int& from, int& to) const
+    {
+        if (y < top || y >= bottom) {
+            return false;
+        }
+        from = x > left ? x : left;
+        to = x + length < right ? x + length : right;
+        return from < to;
+    }
+};
+
 // A surface's bytes per pixel as a type: `value` is the count; `aligned` says that the pixels and
 // the pitch are multiples of it, so that every pixel is aligned to its size.
 template <int Bpp, bool Aligned> struct Depth {

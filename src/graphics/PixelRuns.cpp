@@ -141,11 +141,7 @@ void PixelRuns::draw(SDL_Surface* destination, int x, int y) const
     // Positions reach SDL as 16-bit rectangle coordinates.
     const int px = static_cast<Sint16>(x);
     const int py = static_cast<Sint16>(y);
-    const SDL_Rect& clip = destination->clip_rect;
-    const int clipLeft = clip.x;
-    const int clipTop = clip.y;
-    const int clipRight = clip.x + clip.w;
-    const int clipBottom = clip.y + clip.h;
+    const PixelAccess::ClipEdges clip(destination->clip_rect);
     Uint8* const target = static_cast<Uint8*>(destination->pixels);
     const int pitch = destination->pitch;
     // A sprite's runs are a few pixels long: for those a loop of pixel copies costs less than a
@@ -155,13 +151,10 @@ void PixelRuns::draw(SDL_Surface* destination, int x, int y) const
         constexpr bool aligned = decltype(depth)::aligned;
         for (const Run& run : runs) {
             const int row = py + run.y;
-            if (row < clipTop || row >= clipBottom) {
-                continue;
-            }
             const int left = px + run.x;
-            const int from = std::max(left, clipLeft);
-            const int to = std::min(left + run.length, clipRight);
-            if (from >= to) {
+            int from = 0;
+            int to = 0;
+            if (!clip.clipRun(left, row, run.length, from, to)) {
                 continue;
             }
             Uint8* pixel = target + row * pitch + from * bpp;
