@@ -50,7 +50,9 @@ x_start() {
 
 # start_game [options]: runs the game through $launcher (or, when $launcher is empty, $binary
 # is an installed launcher itself) with $home as its XDG_DATA_HOME and $config_home (by default
-# $home/config, never the tester's own settings) as its XDG_CONFIG_HOME, and finds its window.
+# $home/config, never the tester's own settings) as its XDG_CONFIG_HOME, and finds its window:
+# the visible one with the game's name, since SDL may make and drop a helper window first, and a
+# screenshot of a window that is gone waits for a mouse click.
 start_game() {
   if [ -n "$launcher" ]; then
     XDG_DATA_HOME="$home" XDG_CONFIG_HOME="${config_home:-$home/config}" SDL_AUDIODRIVER=dummy "$launcher" "$binary" "$data" "$@" >"$work/stdout" 2>"$work/stderr" &
@@ -60,7 +62,7 @@ start_game() {
   game_pid=$!
   window=""
   for _ in $(seq 300); do
-    window=$(xdotool search --pid "$game_pid" 2>/dev/null | tail -n 1)
+    window=$(xdotool search --onlyvisible --pid "$game_pid" --name '^Helixir$' 2>/dev/null | tail -n 1)
     [ -n "$window" ] && break
     kill -0 "$game_pid" 2>/dev/null || break
     sleep 0.1
@@ -81,9 +83,10 @@ press() {
   sleep 0.25
 }
 
-# shot NAME: saves the window as $shots/NAME.png, scaled back to the game's 320x240.
+# shot NAME: saves the window as $shots/NAME.png, scaled back to the game's 320x240. Should the
+# window be gone, import would hold the X server and wait for a click: it is stopped then.
 shot() {
-  import -window "$window" "$work/raw.png"
+  timeout 30 import -window "$window" "$work/raw.png"
   convert "$work/raw.png" -filter point -resize 320x240! "$shots/$1.png"
 }
 
