@@ -18,7 +18,17 @@ here=$(cd "$(dirname "$0")" && pwd)
 device=$("$here/../arm-sysroot.sh" arm64 device)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/helixir-signals.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+# Ended early (an interrupt, a time limit), the test is ended too: its own clean-up stops the X
+# server and the game.
+test_pid=""
+cleanup() {
+  if [ -n "$test_pid" ]; then
+    kill "$test_pid" 2>/dev/null
+    wait "$test_pid" || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
 
 # The root, linked file by file (nothing of it is written), and the port unpacked into it.
 root=$work/root
@@ -41,4 +51,9 @@ chmod +x "$work/helixir.aarch64"
 export SDL12COMPAT_WINDOW_SCALING=1
 export HELIXIR_SIGNAL_CASES="TERM|name entry|B;TERM|a store waiting for the lock|BBB"
 "$here/../../tests/e2e/signals_in_name_entry.sh" "$work/helixir.aarch64" "$game_dir" "$scores_tool" \
-  "${shots:-$work/shots}"
+  "${shots:-$work/shots}" &
+test_pid=$!
+status=0
+wait "$test_pid" || status=$?
+test_pid=""
+exit "$status"
