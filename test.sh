@@ -9,7 +9,8 @@
 #      every in-process test, a 20,000-frame demo and a game recorded on x86 under qemu-arm;
 #      then the same suite and demo for today's 64-bit ARM handhelds under qemu-aarch64, makes
 #      the port's zip from that build and runs it on a bare device's root
-#      (tools/port/check-device.sh);
+#      (tools/port/check-device.sh), and in a window with signals in the name entry
+#      (tools/port/check-signals.sh);
 #   4. fuzzes the data-file readers for a short while.
 # Exits non-zero on any failure. HELIXIR_TEST_QUICK=1 runs step 1 only; HELIXIR_TEST_ARM=0 leaves
 # step 3 out, saying so (for a system whose mirror has no armel packages).
@@ -111,6 +112,9 @@ unset SDL12COMPAT_WINDOW_SCALING
 port_out=$(mktemp -d)
 tools/port/make-port.sh --build-dir build-aarch64 --out "$port_out"
 tools/port/check-device.sh "$port_out/helixir-port-aarch64.zip"
+# The port's game in a window under Xvfb: TERM in the name entry and during a store that waits
+# for the lock keeps the entry (about 40 s).
+tools/port/check-signals.sh "$port_out/helixir-port-aarch64.zip" build-tests/tools/credits/helixir_credits
 rm -rf "$port_out"
 echo "64-bit ARM step: $((SECONDS - aarch64_started)) s"
 else

@@ -7,6 +7,9 @@
 # last case sends the hang-up while the store waits for another copy's lock (held here by
 # flock): the store finishes, without it.
 #   signals_in_name_entry.sh GAME DATA_DIR SCORES_TOOL [SHOTS_DIR]
+# GAME may be a wrapper that execs the game (under an emulator, say), with the same process id.
+# HELIXIR_SIGNAL_CASES, rows of the table below separated by ';', runs those cases instead. The
+# waits are for pixels and files, with room for a slow emulator; they cost nothing when quick.
 set -u
 # Job control: without it the game, started in the background, would inherit an ignored SIGINT.
 set -m
@@ -17,16 +20,22 @@ shots=${4:-$PWD/screenshots}
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/xvfb_common.sh"
 window_test_setup
+holder=""
+# The lock's holder is a job of its own (set -m): its whole group goes, flock and its sleep.
+trap '[ -n "$holder" ] && kill -- "-$holder" 2>/dev/null; window_test_cleanup' EXIT
 export HELIXIR_FIXED_SECONDS=1234567
 x_start || exit 1
 
 # Plays from the title to the name entry and adds the letter B; false when it did not get there.
 to_name_entry() {
+  local started=$SECONDS
   start_game || return 1
-  await "$1-title" 20 has_colour "$1-title" 10 80 24 24 255 192 0 12% 20 || return 1
+  await "$1-title" 120 has_colour "$1-title" 10 80 24 24 255 192 0 12% 20 || return 1
+  echo "$1: the title after $((SECONDS - started)) s"
   press Return # "Start"
   press Return # "Strength"
-  await "$1-entry" 30 has_colour "$1-entry" 70 180 150 25 255 128 0 10% 60 || return 1
+  await "$1-entry" 240 has_colour "$1-entry" 70 180 150 25 255 128 0 10% 60 || return 1
+  echo "$1: the name entry after $((SECONDS - started)) s"
   press Up
   press Return # adds B
 }
@@ -39,6 +48,19 @@ stored() {
 
 leftovers() { ls "$home/helixir" | grep '\.tmp' || true; }
 
+# until SECONDS CHECK...: true once the command CHECK succeeds, false when SECONDS pass first.
+until_within() {
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    [ "$SECONDS" -ge "$deadline" ] && return 1
+    sleep 0.05
+  done
+}
+lock_held() { ! flock -n "$home/helixir/scores.txt.lock" true; }
+# The game holds the lock file open only while a store waits for or holds the lock.
+game_in_store() { ls -l "/proc/$game_pid/fd" 2>/dev/null | grep -q 'scores\.txt\.lock$'; }
+
 # signal (or close) | what happens before it | name stored
 cases=(
   "close|name entry|B"
@@ -47,6 +69,7 @@ cases=(
   "HUP|name entry|B"
   "HUP|a store waiting for the lock|BBB"
 )
+[ -n "${HELIXIR_SIGNAL_CASES:-}" ] && IFS=';' read -r -a cases <<<"$HELIXIR_SIGNAL_CASES"
 for row in "${cases[@]}"; do
   IFS='|' read -r signal moment name <<<"$row"
   what="$signal during $moment"
@@ -58,19 +81,24 @@ for row in "${cases[@]}"; do
   fi
   holder=""
   if [ "$name" != B ]; then
-    flock "$home/helixir/scores.txt.lock" sleep 20 &
+    flock "$home/helixir/scores.txt.lock" sleep 60 &
     holder=$!
-    sleep 0.3
+    until_within 10 lock_held || fail "$what: flock did not take the lock"
     press Return; press Return; press Return # two more letters and the fourth that stores
+    # The store waits for the lock a few seconds: the signal comes within that wait.
+    until_within 60 game_in_store || fail "$what: the game did not wait for the lock"
   fi
   if [ "$signal" = close ]; then
     "$here/close_window.py" "$window" || fail "$what: the close request could not be sent"
   else
     kill "-$signal" "$game_pid"
   fi
-  wait_exit 100
+  wait_exit 600
   rc=$?
-  [ -n "$holder" ] && kill "$holder" 2>/dev/null
+  if [ -n "$holder" ]; then
+    kill -- "-$holder" 2>/dev/null
+    wait "$holder" 2>/dev/null
+  fi
   [ "$rc" = 0 ] || fail "$what: exit status $rc, expected 0; stderr: $(cat "$work/stderr")"
   stored "$name" || fail "$what: scores.txt lacks $name: $(tr '\n' ',' <"$work/scores")"
   [ -z "$(leftovers)" ] || fail "$what: left $(leftovers)"

@@ -22,11 +22,13 @@ window_test_cleanup() {
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 # x_start: a private X server on a display number the server picks itself (-displayfd), so
-# that runs started at the same moment never share one; returns once it answers.
+# that runs started at the same moment never share one; returns once it answers. -noreset: by
+# default the server starts afresh whenever its last client leaves (xdpyinfo here, each xdotool
+# call), and a game connecting just then is dropped and runs without a display.
 x_start() {
   local n=""
   : >"$work/display"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
   xvfb_pid=$!
   # Generous waits: on a loaded machine a server or a window can take seconds to appear.
   for _ in $(seq 600); do
@@ -60,7 +62,7 @@ start_game() {
   game_pid=$!
   window=""
   for _ in $(seq 300); do
-    window=$(xdotool search --pid "$game_pid" 2>/dev/null | tail -n 1)
+    window=$(game_window)
     [ -n "$window" ] && break
     kill -0 "$game_pid" 2>/dev/null || break
     sleep 0.1
@@ -69,8 +71,18 @@ start_game() {
     echo "FAIL: no game window appeared; the game said: $(cat "$work/stdout" "$work/stderr" 2>/dev/null)"
     return 1
   }
-  xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
-  xdotool windowfocus --sync "$window" >/dev/null 2>&1 || true
+  focus_window
+}
+
+# game_window: the game's visible window with the game's name. SDL makes its window more than
+# once while the game starts (the first ones are gone a moment later, seen under qemu), so the
+# newest is taken.
+game_window() {
+  xdotool search --onlyvisible --pid "$game_pid" --name '^Helixir$' 2>/dev/null | tail -n 1
+}
+focus_window() {
+  timeout 10 xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
+  timeout 10 xdotool windowfocus --sync "$window" >/dev/null 2>&1 || true
 }
 
 # press KEY [hold-seconds]: a real key press to the focused window.
@@ -81,9 +93,17 @@ press() {
   sleep 0.25
 }
 
-# shot NAME: saves the window as $shots/NAME.png, scaled back to the game's 320x240.
+# shot NAME: saves the window as $shots/NAME.png, scaled back to the game's 320x240. A window that
+# SDL made anew since is taken, and focused, instead of the one that is gone: import of a window
+# that is gone holds the X server and waits for a mouse click (it is stopped if it hangs anyway).
 shot() {
-  import -window "$window" "$work/raw.png"
+  local newest
+  newest=$(game_window)
+  if [ -n "$newest" ] && [ "$newest" != "$window" ]; then
+    window=$newest
+    focus_window
+  fi
+  timeout 30 import -window "$window" "$work/raw.png"
   convert "$work/raw.png" -filter point -resize 320x240! "$shots/$1.png"
 }
 

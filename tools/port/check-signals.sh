@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# The port's own game keeps a score whatever signal ends it: the arm64 game of the zip, under
+# qemu-aarch64 in a bare device's root (tools/arm-sysroot.sh arm64 device: the C library and
+# SDL2, which brings the X11 libraries SDL2 loads) with the port's libs.aarch64/, plays in a
+# window under Xvfb to its name entry, and is sent TERM there (as the firmware's exit hotkey
+# does), then TERM again while a store waits for another copy's lock. The cases, their checks
+# (stored entry, status 0, no temporary file) and the key presses are those of the x86 window
+# test tests/e2e/signals_in_name_entry.sh, which this runs with a stand-in that hands the game
+# to qemu.
+# Usage: tools/port/check-signals.sh ZIP SCORES_TOOL [SHOTS_DIR]
+#   SCORES_TOOL: a helixir_credits of this machine (it prints the table that the game wrote).
+set -euo pipefail
+zip_file=$(realpath "$1")
+scores_tool=$(realpath "$2")
+[ -x "$scores_tool" ] || { echo "check-signals: no program $2" >&2; exit 2; }
+shots=${3:-}
+here=$(cd "$(dirname "$0")" && pwd)
+device=$("$here/../arm-sysroot.sh" arm64 device)
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/helixir-signals.XXXXXX")
+# Ended early (an interrupt, a time limit), the test is ended too: its own clean-up stops the X
+# server and the game.
+test_pid=""
+cleanup() {
+  if [ -n "$test_pid" ]; then
+    kill "$test_pid" 2>/dev/null
+    wait "$test_pid" || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The root, linked file by file (nothing of it is written), and the port unpacked into it.
+root=$work/root
+cp -al "$device" "$root"
+ports=$root/roms/ports
+mkdir -p "$ports"
+unzip -q "$zip_file" -d "$ports"
+game_dir=$ports/helixir
+
+# The stand-in for the kernel's binfmt handler: exec keeps the process id that the test signals.
+cat >"$work/helixir.aarch64" <<STANDIN
+#!/bin/sh
+exec env -u LD_LIBRARY_PATH qemu-aarch64 -L "$root" -E LD_LIBRARY_PATH="$game_dir/libs.aarch64" \
+  "$game_dir/helixir.aarch64" "\$@"
+STANDIN
+chmod +x "$work/helixir.aarch64"
+
+# A 320x240 window: sdl12-compat's software 3x scaling of every frame is slow under qemu and
+# tested on x86.
+export SDL12COMPAT_WINDOW_SCALING=1
+export HELIXIR_SIGNAL_CASES="TERM|name entry|B;TERM|a store waiting for the lock|BBB"
+"$here/../../tests/e2e/signals_in_name_entry.sh" "$work/helixir.aarch64" "$game_dir" "$scores_tool" \
+  "${shots:-$work/shots}" &
+test_pid=$!
+status=0
+wait "$test_pid" || status=$?
+test_pid=""
+exit "$status"
