@@ -3,6 +3,7 @@
 #include "core/base/Clock.h"
 #include "engine/MmuHack.h"
 #include "engine/Platform.h"
+#include "input/VolumeKeys.h"
 
 #include <algorithm>
 #include <cmath>
@@ -87,6 +88,7 @@ int Engine::init()
     }
     Platform::afterVideoMode(caption.c_str());
     SDL_ShowCursor(0);
+    VolumeKeys::watch();
 
     frameTimer.reload = 1;
     frameTimer.count = 1;

@@ -2,6 +2,7 @@
 
 #include "input/ButtonMap.h"
 #include "input/KeyMap.h"
+#include "input/VolumeKeys.h"
 
 #include <cstdio>
 
@@ -78,6 +79,8 @@ void Controls::update()
     while (SDL_PollEvent(&event)) {
         handle(event);
     }
+    // The volume keys, which SDL 1.2 cannot name, as SDL2 underneath saw them meanwhile.
+    VolumeKeys::drain([this](bool louder, bool pressed) { set(louder ? VOLUME_UP : VOLUME_DOWN, pressed); });
     if (feed) {
         setHeld(feed->afterUpdate(held()));
     }
@@ -113,6 +116,7 @@ void Controls::reset()
             focusLost = true;
         }
     }
+    VolumeKeys::drain([](bool, bool) {});
     for (auto member : kFlags) {
         this->*member = false;
     }
