@@ -127,7 +127,7 @@ echo "6.7 M cycles per frame at 200 MHz; target: a quarter of it per screen."
 arm_build=${2:-build-arm}
 aarch64_build=${3:-build-aarch64}
 source tools/arm-build.sh
-helixir_configure_arm "$arm_build" armel
+helixir_configure_arm "$arm_build" armel -DHELIXIR_BUILD_BENCH=ON
 helixir_configure_arm "$aarch64_build" arm64 -DHELIXIR_BUILD_BENCH=ON
 arm_targets=(frame_bench screens_bench graphics_bench rules_bench game_soak)
 cmake --build "$arm_build" -j2 --target "${arm_targets[@]}" >/dev/null

@@ -77,7 +77,7 @@ step "the handheld's 32-bit ARM: the whole in-process suite and a demo soak unde
 # scaling of every frame on the dummy driver is SDL's code, tested in step 1, and slow under qemu.
 arm_started=$SECONDS
 source tools/arm-build.sh
-helixir_configure_arm build-arm armel -DHELIXIR_PLATFORM=desktop
+helixir_configure_arm build-arm armel -DHELIXIR_PLATFORM=desktop -DHELIXIR_BUILD_BENCH=OFF
 arm_sysroot=$helixir_arm_sysroot
 cmake --build build-arm -j"$jobs"
 helixir_configure_arm build-arm-handheld armel -DHELIXIR_PLATFORM=handheld \
