@@ -11,7 +11,7 @@
 #      the port's zip from that build and runs it on a bare device's root
 #      (tools/port/check-device.sh), and in a window with signals in the name entry
 #      (tools/port/check-signals.sh);
-#   4. fuzzes the data-file readers for a short while.
+#   4. fuzzes the data-file readers for a short while (beside the port's checks of step 3).
 # Exits non-zero on any failure. HELIXIR_TEST_QUICK=1 runs step 1 only; HELIXIR_TEST_ARM=0 leaves
 # step 3 out, saying so (for a system whose mirror has no armel packages).
 set -euo pipefail
@@ -109,6 +109,12 @@ export SDL12COMPAT_WINDOW_SCALING=1
 ctest --test-dir build-aarch64 --output-on-failure -j"$jobs" -LE e2e -E 'assets_match_generator'
 qemu-aarch64 -L "$aarch64_sysroot" build-aarch64/tests/soak/game_soak 20000 5000
 unset SDL12COMPAT_WINDOW_SCALING
+# The port's checks mostly wait for the game under qemu: the fuzzing runs beside them, at a
+# lower priority (its results follow this step).
+fuzz_log=$(mktemp)
+nice -n 10 fuzz/run.sh 30 >"$fuzz_log" 2>&1 &
+fuzz_pid=$!
+trap 'kill "$fuzz_pid" 2>/dev/null; rm -f "$fuzz_log"' EXIT
 port_out=$(mktemp -d)
 tools/port/make-port.sh --build-dir build-aarch64 --out "$port_out"
 tools/port/check-device.sh "$port_out/helixir-port-aarch64.zip"
@@ -117,6 +123,14 @@ tools/port/check-device.sh "$port_out/helixir-port-aarch64.zip"
 tools/port/check-signals.sh "$port_out/helixir-port-aarch64.zip" build-tests/tools/credits/helixir_credits
 rm -rf "$port_out"
 echo "64-bit ARM step: $((SECONDS - aarch64_started)) s"
+
+step "fuzzing the data-file readers (run beside the port's checks)"
+fuzz_status=0
+wait "$fuzz_pid" || fuzz_status=$?
+trap - EXIT
+cat "$fuzz_log"
+rm -f "$fuzz_log"
+exit "$fuzz_status"
 else
   step "the handhelds' ARM: left out (HELIXIR_TEST_ARM=0)"
 fi
