@@ -8,13 +8,7 @@
 
 namespace
 {
-// SDL's own locking condition: a pixel offset or any of SDL_HWSURFACE, SDL_ASYNCBLIT, SDL_RLEACCEL.
-constexpr Uint32 kMustLockFlags = SDL_HWSURFACE | SDL_ASYNCBLIT | SDL_RLEACCEL;
-
-bool mustLock(const SDL_Surface* surface)
-{
-    return surface->offset != 0 || (surface->flags & kMustLockFlags) != 0;
-}
+using PixelAccess::mustLock;
 
 // Whether any pixel of the surface has the raw value `key`.
 template <typename Pixel> bool holdsValue(const SDL_Surface* surface, Uint32 key)

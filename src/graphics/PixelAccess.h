@@ -9,6 +9,12 @@
 namespace PixelAccess
 {
 
+// SDL's own locking condition: a pixel offset or any of SDL_HWSURFACE, SDL_ASYNCBLIT, SDL_RLEACCEL.
+inline bool mustLock(const SDL_Surface* surface)
+{
+    return surface->offset != 0 || (surface->flags & (SDL_HWSURFACE | SDL_ASYNCBLIT | SDL_RLEACCEL)) != 0;
+}
+
 // Aligned: p is a multiple of the pixel's size (see withBytesPerPixel). Only then can a 32-bit
 // ARM without unaligned access store the pixel in one instruction instead of calling memcpy.
 template <int Bpp, bool Aligned = false> inline void store(Uint8* p, Uint32 pixel)

@@ -12,11 +12,7 @@ constexpr Uint32 kStateFlags = SDL_SRCCOLORKEY | SDL_SRCALPHA;
 // Runs shorter than this many bytes are copied pixel by pixel, longer ones by memcpy.
 constexpr std::size_t kShortRunBytes = 32;
 
-// SDL's own locking condition (as Image's): a pixel offset or any of these flags.
-bool mustLock(const SDL_Surface* surface)
-{
-    return surface->offset != 0 || (surface->flags & (SDL_HWSURFACE | SDL_ASYNCBLIT | SDL_RLEACCEL)) != 0;
-}
+using PixelAccess::mustLock;
 
 bool sameFormat(const SDL_PixelFormat* a, const SDL_PixelFormat* b)
 {
