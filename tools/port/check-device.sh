@@ -13,7 +13,7 @@
 set -euo pipefail
 zip_file=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
-device=$("$here/../arm-sysroot.sh" arm64 device)
+source "$here/device-root.sh"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/helixir-device.XXXXXX")
 script_pid=""
@@ -28,13 +28,8 @@ fail() {
   exit 1
 }
 
-# The root, linked file by file (nothing of it is written), and the port unpacked into it.
-root=$work/root
-cp -al "$device" "$root"
-ports=$root/roms/ports
-mkdir -p "$ports"
-unzip -q "$zip_file" -d "$ports"
-game_dir=$ports/helixir
+# The device's root with the port unpacked into it.
+unpack_into_device "$zip_file" "$work"
 [ -x "$ports/Helixir.sh" ] && [ -f "$game_dir/helixir.aarch64" ] || fail "the zip has no Helixir.sh or helixir/helixir.aarch64"
 
 # Where the loader finds each library the game links with, without running it.

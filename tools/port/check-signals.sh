@@ -15,7 +15,7 @@ scores_tool=$(realpath "$2")
 [ -x "$scores_tool" ] || { echo "check-signals: no program $2" >&2; exit 2; }
 shots=${3:-}
 here=$(cd "$(dirname "$0")" && pwd)
-device=$("$here/../arm-sysroot.sh" arm64 device)
+source "$here/device-root.sh"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/helixir-signals.XXXXXX")
 # Ended early (an interrupt, a time limit), the test is ended too: its own clean-up stops the X
@@ -30,13 +30,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The root, linked file by file (nothing of it is written), and the port unpacked into it.
-root=$work/root
-cp -al "$device" "$root"
-ports=$root/roms/ports
-mkdir -p "$ports"
-unzip -q "$zip_file" -d "$ports"
-game_dir=$ports/helixir
+# The device's root with the port unpacked into it.
+unpack_into_device "$zip_file" "$work"
 
 # The stand-in for the kernel's binfmt handler: exec keeps the process id that the test signals.
 cat >"$work/helixir.aarch64" <<STANDIN
