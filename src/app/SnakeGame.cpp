@@ -72,17 +72,20 @@ void SnakeGame::saveSettings()
         return;
     }
     started = false;
+    // Only what the player changed this run is written back, into the file as it is by then (a
+    // run started with --window leaves a fullscreen setting as it is, and another copy of the
+    // game keeps what it saved meanwhile).
+    SettingsFile::Changes changes;
     const int volume = Mix_VolumeMusic(-1);
-    const bool fullscreen = Platform::isFullscreen(screen);
-    if (volume == startVolume && fullscreen == startFullscreen) {
-        return;
+    if (volume != startVolume) {
+        changes.volume = volume;
     }
-    // A value the player did not change this run keeps what the file says (a run started with
-    // --window leaves a fullscreen setting as it is).
-    const bool savedFullscreen = fullscreen != startFullscreen ? fullscreen : settings.settings.fullscreen;
-    if (!settings.save(volume, savedFullscreen)) {
-        std::fprintf(stderr, "%s: the settings could not be saved: %s\n", settingsPath.c_str(),
-                     std::strerror(errno));
+    const bool fullscreen = Platform::isFullscreen(screen);
+    if (fullscreen != startFullscreen) {
+        changes.fullscreen = fullscreen;
+    }
+    for (const std::string& message : settings.save(changes).messages) {
+        std::fprintf(stderr, "%s\n", message.c_str());
     }
 }
 

@@ -80,6 +80,7 @@ int Engine::init()
     }
     Platform::endOnHangUpLikeTerm();
     Platform::startAudio();
+    Platform::fitWindowScale(width, height);
 
     screen = SDL_SetVideoMode(width, height, 16, 0);
     if (!screen) {

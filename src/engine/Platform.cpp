@@ -1,7 +1,9 @@
 #include "engine/Platform.h"
 
 #include <SDL.h>
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -147,6 +149,49 @@ void setWindowScale(int scale, bool keepUsers)
 #else
     (void)scale;
     (void)keepUsers;
+#endif
+}
+
+double fittingScale(double scale, int width, int height, int desktopWidth, int desktopHeight)
+{
+    if (desktopWidth <= 0 || desktopHeight <= 0 || width <= 0 || height <= 0) {
+        return scale;
+    }
+    const int roomHeight = desktopHeight - WINDOW_FRAME_HEIGHT;
+    if (scale * width <= desktopWidth && scale * height <= roomHeight) {
+        return scale;
+    }
+    const int fits = std::min(desktopWidth / width, roomHeight / height);
+    return std::max(1, fits);
+}
+
+void fitWindowScale(int width, int height)
+{
+#ifndef HELIXIR_HANDHELD
+    // Only sdl12-compat scales the window (it calls itself 1.2.50 and later; SDL 1.2 itself
+    // stopped at 1.2.15).
+    const SDL_version* linked = SDL_Linked_Version();
+    const char* setting = std::getenv("SDL12COMPAT_WINDOW_SCALING");
+    const SDL_VideoInfo* desktop = SDL_GetVideoInfo();
+    if (!linked || linked->patch < 50 || !setting || !desktop) {
+        return;
+    }
+    const std::string given = setting;
+    char* end = nullptr;
+    const double scale = std::strtod(given.c_str(), &end);
+    if (end == given.c_str() || !(scale > 0)) {
+        return; // sdl12-compat's own business
+    }
+    const double fitted = fittingScale(scale, width, height, desktop->current_w, desktop->current_h);
+    if (fitted < scale) {
+        const int whole = static_cast<int>(fitted);
+        setenv("SDL12COMPAT_WINDOW_SCALING", std::to_string(whole).c_str(), 1);
+        std::fprintf(stderr, "The window at scale %s does not fit the %dx%d desktop: scale %d instead\n",
+                     given.c_str(), desktop->current_w, desktop->current_h, whole);
+    }
+#else
+    (void)width;
+    (void)height;
 #endif
 }
 

@@ -47,6 +47,19 @@ bool windowMinimised();
 // a scale the user's environment already sets wins.
 void setWindowScale(int scale, bool keepUsers);
 
+// The room a window needs on the desktop besides its picture: a title bar and a panel.
+constexpr int WINDOW_FRAME_HEIGHT = 48;
+
+// The scale at which a width x height screen fits a desktop of desktopWidth x desktopHeight with
+// WINDOW_FRAME_HEIGHT to spare: scale itself when it fits, else the largest whole scale that
+// does (at least 1). A desktop of unknown size (0) takes any scale.
+double fittingScale(double scale, int width, int height, int desktopWidth, int desktopHeight);
+
+// Desktop, after SDL's video has started and before the first video mode is set (while SDL
+// still reports the desktop's size as the current mode): a window scale too large for the
+// desktop is reduced to the largest that fits, and that is said on standard error.
+void fitWindowScale(int width, int height);
+
 // Desktop, after the video mode is set: fullscreen on or off. Does nothing on the handheld.
 void setFullscreen(SDL_Surface* screen, bool on);
 

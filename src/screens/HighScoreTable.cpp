@@ -73,7 +73,7 @@ bool HighScoreTable::store(const std::string& path, const std::string& name, std
     } else if (report.lockError != 0 && report.lockError != EACCES && report.lockError != EROFS) {
         // (In a folder the game may not write to, the failed save below says enough.)
         std::fprintf(stderr, "Could not lock %s: %s: storing without it\n", lockPath.c_str(),
-                     std::strerror(report.lockError));
+                     report.lockProblem.c_str());
     }
     if (!report.saved) {
         if (report.unreadable) {

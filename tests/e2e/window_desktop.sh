@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The desktop window under a window manager (openbox), with the player's settings file: the
-# window's scale and fullscreen from the file and from the command line (for one run only), and
+# window's scale and fullscreen from the file and from the command line (for one run only), a
+# scale too large for the screen taken down to one that fits, and
 # a game that pauses when another window takes the focus or when it is minimised.
 # Screenshots stay in $shots.
 set -u
@@ -64,6 +65,14 @@ pause_shown() { has_colour "$1" 60 180 180 5 0 0 0 2% 800 && has_colour "$1" 90 
 start --scale 2 || exit 1
 await_size 640x480 || fail "--scale 2: the window is not 640x480"
 stop_game "--scale 2"
+
+# 1b. A scale too large for the 1024x768 screen: the largest that fits with room for a title bar,
+# said once.
+start --scale 8 || exit 1
+await_size 960x720 || fail "--scale 8: the window is not 960x720, the largest that fits"
+stop_game "--scale 8"
+[ "$(cat "$work/stderr")" = "The window at scale 8 does not fit the 1024x768 desktop: scale 3 instead" ] ||
+  fail "--scale 8: the game said: '$(cat "$work/stderr")'"
 
 # 2. The file's scale and fullscreen; --window wins for this run and leaves the file alone.
 mkdir -p "${settings%/*}"

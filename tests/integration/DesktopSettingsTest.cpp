@@ -157,4 +157,42 @@ TEST_F(DesktopSettingsTest, AFileThatCannotBeWrittenIsSaidOnceAndTheGameGoesOn)
     EXPECT_EQ(blocked + ": the settings could not be saved: Not a directory\n", driver.end());
 }
 
+// The volume steps by 2: an odd volume in the file starts at the even step below, so the volume
+// keys still reach 0; and only the volume, which this run changed, is written back.
+TEST_F(DesktopSettingsTest, AnOddVolumeReachesZeroAndOnlyWhatChangedIsWrittenBack)
+{
+    writeBytes(path, "volume = 3\n");
+    SettingsDriver driver(path);
+    EXPECT_EQ("", driver.start());
+    EXPECT_EQ(2, Mix_VolumeMusic(-1));
+    driver.hold(SDLK_MINUS, 3);
+    EXPECT_EQ(0, Mix_VolumeMusic(-1));
+    EXPECT_EQ("", driver.end());
+    EXPECT_EQ("volume = 0\n", readBytes(path)) << "no fullscreen line: this run did not touch it";
+}
+
+// A file the player made read-only keeps what it says; the one message comes at the end.
+TEST_F(DesktopSettingsTest, AReadOnlyFileIsLeftAloneAndSaidOnce)
+{
+    writeBytes(path, "volume = 100\n");
+    ASSERT_EQ(0, ::chmod(path.c_str(), 0444));
+    SettingsDriver driver(path);
+    EXPECT_EQ("", driver.start());
+    driver.hold(SDLK_MINUS, 2);
+    driver.tap(SDLK_F11);
+    driver.tap(SDLK_F11);
+    driver.hold(SDLK_MINUS, 2);
+    EXPECT_EQ(path + ": the settings could not be saved: the file is read-only, and stays as it is\n", driver.end());
+    EXPECT_EQ("volume = 100\n", readBytes(path));
+}
+
+// A key named for two buttons is named at the start, at the line that keeps it.
+TEST_F(DesktopSettingsTest, AKeyForTwoButtonsIsNamedAtItsLine)
+{
+    writeBytes(path, "key_b = space, left ctrl\nkey_start = Space\n");
+    SettingsDriver driver(path);
+    EXPECT_EQ(path + ":2: the key \"Space\" is also named for b on line 1: it presses start only\n",
+              driver.start());
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <thread>
@@ -34,6 +35,8 @@ FileLock::FileLock(const std::string& lockPath, int waitMs)
     fd = openLockFile(lockPath);
     if (fd < 0) {
         why = errno;
+        // The lock file is opened without following a link, so a link is named as one.
+        words = whyUnusable(lockPath, why, false);
         return;
     }
     // The wait is real time between processes, not game time: it does not go through the
@@ -46,6 +49,7 @@ FileLock::FileLock(const std::string& lockPath, int waitMs)
         }
         if (errno != EWOULDBLOCK && errno != EINTR) {
             why = errno;
+            words = std::strerror(why);
             break;
         }
         if (std::chrono::steady_clock::now() >= deadline) {

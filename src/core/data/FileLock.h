@@ -24,9 +24,13 @@ class FileLock
     Outcome outcome() const { return result; }
     // The errno of a lock file that could not be opened.
     int error() const { return why; }
+    // What is wrong with a lock file that could not be used, in words: "it is a FIFO, not a
+    // regular file", "it is a symbolic link, not a regular file", or the system's text for error().
+    const std::string& problem() const { return words; }
 
   private:
     int fd = -1;
     Outcome result = Outcome::Unavailable;
     int why = 0;
+    std::string words;
 };

@@ -1,6 +1,7 @@
 #include "core/data/RegularFile.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,4 +35,40 @@ int keepIfRegular(int fd)
         return -1;
     }
     return fd;
+}
+
+std::string nonRegularKind(const std::string& path, bool followLinks)
+{
+    struct stat st;
+    if ((followLinks ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) {
+        return std::string();
+    }
+    if (S_ISDIR(st.st_mode)) {
+        return "a directory";
+    }
+    if (S_ISFIFO(st.st_mode)) {
+        return "a FIFO";
+    }
+    if (S_ISSOCK(st.st_mode)) {
+        return "a socket";
+    }
+    if (S_ISCHR(st.st_mode)) {
+        return "a character device";
+    }
+    if (S_ISBLK(st.st_mode)) {
+        return "a block device";
+    }
+    if (S_ISLNK(st.st_mode)) {
+        return "a symbolic link";
+    }
+    return std::string();
+}
+
+std::string whyUnusable(const std::string& path, int error, bool followLinks)
+{
+    const std::string kind = nonRegularKind(path, followLinks);
+    if (!kind.empty()) {
+        return "it is " + kind + ", not a regular file";
+    }
+    return std::strerror(error);
 }

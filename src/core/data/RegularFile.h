@@ -17,5 +17,14 @@ int openRegularFile(const std::string& path);
 // returns -1 with errno EINVAL (the path may have changed between a look and the open).
 int keepIfRegular(int fd);
 
+// What sits at the path when it is not a regular file, in words: "a directory", "a FIFO",
+// "a socket", "a character device", "a block device", or (when links are not followed) "a
+// symbolic link". Empty for a regular file and for a path where nothing is.
+std::string nonRegularKind(const std::string& path, bool followLinks = true);
+
+// Why a file could not be used, in words: "it is a FIFO, not a regular file" when something
+// other than a regular file sits at the path, else the system's text for error (an errno).
+std::string whyUnusable(const std::string& path, int error, bool followLinks = true);
+
 // What the picture, font, sound and music loaders print after "could not be opened: ".
 constexpr const char* NOT_A_REGULAR_FILE = "not a regular file";

@@ -104,6 +104,7 @@ ScoreFile::StoreReport ScoreFile::store(const std::string& path, const std::stri
     report.lockTimedOut = lock.outcome() == FileLock::Outcome::TimedOut;
     if (lock.outcome() == FileLock::Outcome::Unavailable) {
         report.lockError = lock.error();
+        report.lockProblem = lock.problem();
     }
 
     const auto shownNames = names;

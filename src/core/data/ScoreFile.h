@@ -51,6 +51,7 @@ class ScoreFile : public Converter
         bool saved = false;
         bool lockTimedOut = false; // another copy kept the lock all the time: stored without it
         int lockError = 0;         // the lock file could not be used (an errno): stored without it
+        std::string lockProblem;   // what is wrong with that lock file, in words
         bool unreadable = false;   // the file is there but could not be read: left as it is
         int error = 0;             // why it was not saved, as an errno (ENOSPC: the disk is full)
     };

@@ -1,13 +1,18 @@
 #include "core/data/SettingsFile.h"
 
-#include "core/data/TextLines.h"
+#include "core/data/AtomicFile.h"
+#include "core/data/FileLock.h"
+#include "core/data/RegularFile.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 
 namespace
 {
@@ -116,33 +121,162 @@ bool makeFolderOf(const std::string& path)
     return ::mkdir(folder.c_str(), 0755) == 0 || errno == EEXIST;
 }
 
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+
+// The first control byte of a line (tabs are spaces), or -1 when it has none.
+int controlByteOf(const std::string& line)
+{
+    for (const char ch : line) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if ((c < 0x20 && c != '\t') || c == 0x7F) {
+            return c;
+        }
+    }
+    return -1;
+}
+
+// The key of a "key = value" line, in lower case; empty for a blank line, a comment, a line
+// with control bytes or one that is not of that form.
+std::string keyOf(const std::string& line)
+{
+    const std::string text = trim(line);
+    if (text.empty() || text[0] == '#' || controlByteOf(line) >= 0) {
+        return std::string();
+    }
+    const std::size_t equals = text.find('=');
+    return equals == std::string::npos ? std::string() : lowered(trim(text.substr(0, equals)));
+}
+
+// A file split into lines, as far as it is read.
+struct FileText {
+    enum Status { MISSING, UNREADABLE, READ };
+    Status status = MISSING;
+    int error = 0;             // why it could not be read (an errno)
+    bool byteOrderMark = false;
+    std::vector<std::string> lines; // without their ends
+    std::vector<std::string> ends;  // "\n", "\r\n", or for the last line "" or "\r"
+    bool whole = true;              // false: the file goes on after these lines
+    std::string bytes;              // what was read, as it was
+};
+
+// Reads at most MAX_BYTES of the file and at most MAX_LINES lines of those; a line cut by the
+// byte limit is not kept. Never blocks and reads only a regular file.
+FileText readText(const std::string& path)
+{
+    FileText text;
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
+        return text;
+    }
+    text.status = FileText::UNREADABLE;
+    const int fd = openRegularFile(path);
+    if (fd < 0) {
+        text.error = errno;
+        return text;
+    }
+    // One byte more than is kept tells whether the file goes on.
+    std::string bytes(SettingsFile::MAX_BYTES + 1, '\0');
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd, &bytes[got], bytes.size() - got);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            text.error = errno;
+            ::close(fd);
+            return text;
+        }
+        if (n == 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    text.status = FileText::READ;
+    bytes.resize(got);
+    text.bytes = bytes;
+    if (bytes.size() > SettingsFile::MAX_BYTES) {
+        text.whole = false;
+        bytes.resize(SettingsFile::MAX_BYTES);
+    }
+    std::size_t start = 0;
+    if (bytes.compare(0, 3, kByteOrderMark) == 0) {
+        text.byteOrderMark = true;
+        start = 3;
+    }
+    while (start < bytes.size()) {
+        if (text.lines.size() == SettingsFile::MAX_LINES) {
+            text.whole = false;
+            break;
+        }
+        const std::size_t newline = bytes.find('\n', start);
+        if (newline == std::string::npos) {
+            if (!text.whole) {
+                break; // the line goes on beyond what was read
+            }
+            std::string last = bytes.substr(start);
+            const bool cr = last.back() == '\r';
+            if (cr) {
+                last.pop_back();
+            }
+            text.lines.push_back(last);
+            text.ends.push_back(cr ? "\r" : "");
+            break;
+        }
+        std::string line = bytes.substr(start, newline - start);
+        const bool cr = !line.empty() && line.back() == '\r';
+        if (cr) {
+            line.pop_back();
+        }
+        text.lines.push_back(line);
+        text.ends.push_back(cr ? "\r\n" : "\n");
+        start = newline + 1;
+    }
+    return text;
+}
+
+bool sameKeyName(const std::string& a, const std::string& b)
+{
+    return lowered(a) == lowered(b);
+}
+
+// Whether the file may be written: a file nobody may write to is the player's wish to keep it
+// as it is, and one this process may not write to is somebody else's.
+bool readOnly(const std::string& path)
+{
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0) {
+        return false;
+    }
+    return (info.st_mode & 0222) == 0 || (::access(path.c_str(), W_OK) != 0 && errno != ENOENT);
+}
+
 } // namespace
 
 bool SettingsFile::load(const std::string& filePath)
 {
     path = filePath;
     lines.clear();
+    whole = true;
     messages.clear();
     settings = Settings();
-    struct stat info;
-    if (::stat(path.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
+    const FileText text = readText(path);
+    if (text.status == FileText::MISSING) {
         return false;
     }
-    TextLines text;
-    if (!text.load(path)) {
-        const int reason = errno;
-        messages.push_back(path + ": cannot be read: " + std::strerror(reason ? reason : EINVAL));
+    if (text.status == FileText::UNREADABLE) {
+        messages.push_back(path + ": cannot be read: " + whyUnusable(path, text.error ? text.error : EINVAL));
         return false;
     }
-    std::vector<std::string> read;
-    for (std::size_t i = 0; i < text.lineCount(); ++i) {
-        read.push_back(text.lineAt(i));
+    parse(text.lines);
+    whole = text.whole;
+    if (!whole) {
+        messages.push_back(path + ":" + std::to_string(lines.size() + 1) +
+                           ": the rest of the file is not read: the game reads at most " +
+                           std::to_string(MAX_LINES) + " lines and " + std::to_string(MAX_BYTES / 1024) +
+                           " KB, and leaves a longer file as it is");
     }
-    // The newline that ends the last line leaves an empty line behind it.
-    if (!read.empty() && read.back().empty()) {
-        read.pop_back();
-    }
-    parse(read);
     return true;
 }
 
@@ -154,97 +288,198 @@ void SettingsFile::parse(const std::vector<std::string>& fileLines)
             line.pop_back();
         }
     }
+    // Messages in the order of their lines, whatever found them.
+    std::vector<std::pair<int, std::string>> said;
+    std::vector<Settings::Binding> bindings;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const int number = static_cast<int>(i + 1);
         const std::string where = path + ":" + std::to_string(number) + ": ";
+        const auto say = [&said, number](const std::string& text) { said.emplace_back(number, text); };
         const std::string line = trim(lines[i]);
+        const int control = controlByteOf(lines[i]);
+        if (control >= 0) {
+            char code[8];
+            std::snprintf(code, sizeof code, "0x%02X", control);
+            say(where + "not a \"key = value\" line: it holds the control byte " + code);
+            continue;
+        }
         if (line.empty() || line[0] == '#') {
             continue;
         }
-        const std::size_t equals = line.find('=');
-        const std::string key =
-            equals == std::string::npos ? std::string() : lowered(trim(line.substr(0, equals)));
+        const std::string key = keyOf(line);
         if (key.empty()) {
-            messages.push_back(where + "not a \"key = value\" line: " + line);
+            say(where + "not a \"key = value\" line: " + line);
             continue;
         }
-        const std::string value = trim(line.substr(equals + 1));
+        const std::string value = trim(line.substr(line.find('=') + 1));
         if (key == "volume") {
-            if (!readNumber(value, 0, Settings::MAX_VOLUME, settings.volume)) {
-                messages.push_back(where + "volume must be a number from 0 to 128, not \"" + value + "\"");
+            if (readNumber(value, 0, Settings::MAX_VOLUME, settings.volume)) {
+                settings.volume -= settings.volume % 2; // the volume steps by 2: an odd one could never reach 0
+            } else {
+                say(where + "volume must be a number from 0 to 128, not \"" + value + "\"");
             }
         } else if (key == "fullscreen") {
             if (!readSwitch(value, settings.fullscreen)) {
-                messages.push_back(where + "fullscreen must be on or off, not \"" + value + "\"");
+                say(where + "fullscreen must be on or off, not \"" + value + "\"");
             }
         } else if (key == "scale") {
             if (readNumber(value, Settings::MIN_SCALE, Settings::MAX_SCALE, settings.scale)) {
                 settings.scaleGiven = true;
             } else {
-                messages.push_back(where + "scale must be a number from 1 to 8, not \"" + value + "\"");
+                say(where + "scale must be a number from 1 to 8, not \"" + value + "\"");
             }
         } else if (isBinding(key) && (!knownButton || knownButton(key.substr(std::strlen(KEY_PREFIX))))) {
             std::vector<std::string> keys;
             const std::vector<std::string> named = readList(value);
             for (const std::string& name : named) {
                 if (knownKey && !knownKey(name)) {
-                    messages.push_back(where + "no key is called \"" + name + "\"");
+                    say(where + "no key is called \"" + name + "\"");
                 } else {
                     keys.push_back(name);
                 }
             }
             if (named.empty()) {
-                messages.push_back(where + key + " names no key");
+                say(where + key + " names no key");
             }
             // A list without a key the game knows leaves the button its own keys.
             if (!keys.empty()) {
-                settings.bindings.push_back({key.substr(std::strlen(KEY_PREFIX)), keys, number});
+                const std::string button = key.substr(std::strlen(KEY_PREFIX));
+                // A later list for the same button replaces the earlier one.
+                bindings.erase(std::remove_if(bindings.begin(), bindings.end(),
+                                              [&button](const Settings::Binding& b) { return b.button == button; }),
+                               bindings.end());
+                bindings.push_back({button, keys, number});
             }
         } else {
-            messages.push_back(where + "unknown setting \"" + key + "\"");
+            say(where + "unknown setting \"" + key + "\"");
         }
+    }
+
+    // A key named for two buttons would press both at once: the later line keeps it.
+    for (std::size_t later = 0; later < bindings.size(); ++later) {
+        for (const std::string& name : bindings[later].keys) {
+            for (std::size_t earlier = 0; earlier < later; ++earlier) {
+                std::vector<std::string>& keys = bindings[earlier].keys;
+                const auto same = [&name](const std::string& k) { return sameKeyName(k, name); };
+                if (std::find_if(keys.begin(), keys.end(), same) == keys.end()) {
+                    continue;
+                }
+                keys.erase(std::remove_if(keys.begin(), keys.end(), same), keys.end());
+                said.emplace_back(bindings[later].line,
+                                  path + ":" + std::to_string(bindings[later].line) + ": the key \"" + name +
+                                      "\" is also named for " + bindings[earlier].button + " on line " +
+                                      std::to_string(bindings[earlier].line) + ": it presses " +
+                                      bindings[later].button + " only");
+            }
+        }
+    }
+    // A button whose every key went to a later line keeps its own keys.
+    bindings.erase(std::remove_if(bindings.begin(), bindings.end(),
+                                  [](const Settings::Binding& b) { return b.keys.empty(); }),
+                   bindings.end());
+    settings.bindings = bindings;
+
+    std::stable_sort(said.begin(), said.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [line, text] : said) {
+        messages.push_back(text);
     }
 }
 
-bool SettingsFile::save(int volume, bool fullscreen)
+SettingsFile::SaveReport SettingsFile::save(const Changes& changes, int lockWaitMs)
 {
-    std::vector<std::string> out = lines;
-    if (out.empty()) {
-        out.assign(std::begin(kTemplate), std::end(kTemplate));
+    SaveReport report;
+    if (!changes.any()) {
+        report.saved = true;
+        return report;
     }
-    const std::pair<const char*, std::string> values[] = {
-        {"volume", std::to_string(volume)},
-        {"fullscreen", onOff(fullscreen)},
+    const auto fail = [this, &report](const std::string& why) {
+        report.messages.push_back(path + ": the settings could not be saved: " + why);
+        return report;
     };
+    if (!makeFolderOf(path)) {
+        return fail(std::strerror(errno));
+    }
+
+    const std::string lockPath = lockPathOf(path);
+    const FileLock lock(lockPath, lockWaitMs);
+    if (lock.outcome() == FileLock::Outcome::TimedOut) {
+        report.messages.push_back("Could not lock " + lockPath + " within " + std::to_string(lockWaitMs) +
+                                  " ms: saving without it");
+    } else if (lock.outcome() == FileLock::Outcome::Unavailable && lock.error() != EACCES &&
+               lock.error() != EROFS) {
+        // (In a folder the game may not write to, the failed save below says enough.)
+        report.messages.push_back("Could not lock " + lockPath + ": " + lock.problem() + ": saving without it");
+    }
+    AtomicFile::removeStaleTemporaries(path);
+
+    // The file as it is now: another copy of the game may have saved its changes meanwhile.
+    FileText now = readText(path);
+    if (now.status == FileText::UNREADABLE) {
+        const int why = now.error ? now.error : EINVAL;
+        errno = why;
+        return fail(whyUnusable(path, why));
+    }
+    if (!now.whole) {
+        errno = EFBIG;
+        return fail("the file is longer than the game reads, and stays as it is");
+    }
+    if (now.status == FileText::MISSING) {
+        now.lines.assign(std::begin(kTemplate), std::end(kTemplate));
+        now.ends.assign(now.lines.size(), "\n");
+    }
+
+    std::vector<std::pair<const char*, std::string>> values;
+    if (changes.volume) {
+        values.emplace_back("volume", std::to_string(*changes.volume));
+    }
+    if (changes.fullscreen) {
+        values.emplace_back("fullscreen", onOff(*changes.fullscreen));
+    }
+    // New lines end as the file's lines do.
+    const std::string newEnd = !now.ends.empty() && now.ends.front() == "\r\n" ? "\r\n" : "\n";
     for (const auto& [key, value] : values) {
         bool found = false;
-        for (std::string& line : out) {
-            const std::string text = trim(line);
-            const std::size_t equals = text.find('=');
-            if (text.empty() || text[0] == '#' || equals == std::string::npos ||
-                lowered(trim(text.substr(0, equals))) != key) {
-                continue;
+        for (std::size_t i = 0; i < now.lines.size(); ++i) {
+            if (keyOf(now.lines[i]) == key) {
+                now.lines[i] = std::string(key) + " = " + value;
+                found = true;
             }
-            line = std::string(key) + " = " + value;
-            found = true;
         }
         if (!found) {
-            out.push_back(std::string(key) + " = " + value);
+            if (!now.ends.empty() && (now.ends.back().empty() || now.ends.back() == "\r")) {
+                now.ends.back() = newEnd; // the last line gets the line end it lacked
+            }
+            now.lines.push_back(std::string(key) + " = " + value);
+            now.ends.push_back(newEnd);
         }
     }
-    if (!makeFolderOf(path)) {
-        return false;
+
+    std::string bytes = now.byteOrderMark ? kByteOrderMark : "";
+    for (std::size_t i = 0; i < now.lines.size(); ++i) {
+        bytes += now.lines[i] + now.ends[i];
     }
-    TextLines text;
-    for (const std::string& line : out) {
-        text.append(line);
+    // A file that already says so is not written (a read-only one included).
+    const bool unchanged = now.status == FileText::READ && bytes == now.bytes;
+    if (!unchanged && now.status == FileText::READ && readOnly(path)) {
+        errno = EACCES;
+        return fail("the file is read-only, and stays as it is");
     }
-    text.append(""); // the last line ends with a newline too
-    if (!text.save(path)) {
-        return false;
+    if (!unchanged && !AtomicFile::replace(path, bytes)) {
+        const int why = errno;
+        const std::string words = whyUnusable(path, why);
+        errno = why;
+        return fail(words);
     }
-    lines = out;
-    settings.volume = volume;
-    settings.fullscreen = fullscreen;
-    return true;
+
+    report.saved = true;
+    lines = now.lines;
+    whole = true;
+    if (changes.volume) {
+        settings.volume = *changes.volume;
+    }
+    if (changes.fullscreen) {
+        settings.fullscreen = *changes.fullscreen;
+    }
+    return report;
 }

@@ -24,19 +24,13 @@ class TextLines
     // the caller decides what a failure means.
     bool load(const std::string& path, std::size_t maxLines = MAX_LINES);
 
-    // Replaces the file with the list. The new contents go to a temporary file in the same
-    // directory that is flushed to the disk and then renamed over the file, so the file holds
-    // either the old contents or the new ones, whenever the process dies. A path that is a
-    // symbolic link saves into the file it points to. Only a regular file is replaced: where a
-    // directory, FIFO, socket or device is (or a link leads to one), the save fails and leaves it
-    // as it is. Returns false when anything fails, with errno telling why (ENOSPC for a full
-    // disk, EINVAL for something that is not a file); the old file is then untouched and no
-    // temporary file is left. Prints nothing.
+    // Replaces the file with the list, whole or not at all (see AtomicFile::replace). Returns
+    // false when anything fails, with errno telling why; the old file is then untouched. Prints
+    // nothing.
     bool save(const std::string& path) const;
 
     // Removes the temporary files that saves of the file left behind when their process died
-    // in the middle (named after the file, ".tmp" and the saving process's id): only regular
-    // files, and only those whose process is gone. Returns how many were removed.
+    // in the middle (see AtomicFile::removeStaleTemporaries). Returns how many were removed.
     static int removeStaleTemporaries(const std::string& path);
 
     std::size_t lineCount() const { return lines.size(); }

@@ -1,5 +1,6 @@
 #include "core/replay/ReplayFile.h"
 
+#include "core/data/AtomicFile.h"
 #include "core/data/RegularFile.h"
 #include "core/replay/ReplayStream.h"
 
@@ -190,34 +191,8 @@ ReplayFile::Status ReplayFile::load(const std::string& path, std::uint32_t curre
 
 bool writeFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& why)
 {
-    const std::string temp = path + ".tmp";
-    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) {
+    if (!AtomicFile::replace(path, std::string(bytes.begin(), bytes.end()))) {
         why = std::strerror(errno);
-        return false;
-    }
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            why = std::strerror(n < 0 ? errno : ENOSPC);
-            close(fd);
-            unlink(temp.c_str());
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (fsync(fd) != 0 || close(fd) != 0) {
-        why = std::strerror(errno);
-        unlink(temp.c_str());
-        return false;
-    }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        why = std::strerror(errno);
-        unlink(temp.c_str());
         return false;
     }
     return true;

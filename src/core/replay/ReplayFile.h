@@ -50,6 +50,6 @@ struct ReplayFile {
 // CRC-32 as zlib and Python's zlib.crc32 compute it.
 std::uint32_t crc32(const std::uint8_t* data, std::size_t size);
 
-// Writes bytes beside the path under a temporary name, then renames it over the path, so that
+// Writes the file whole or not at all, as every file of the game is written (AtomicFile::replace):
 // the path holds either nothing or the whole file. False with the reason on failure.
 bool writeFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& why);

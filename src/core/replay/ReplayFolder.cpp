@@ -1,5 +1,7 @@
 #include "core/replay/ReplayFolder.h"
 
+#include "core/data/AtomicFile.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -75,6 +77,12 @@ bool parseName(const std::string& name, std::uint32_t& score)
 std::vector<std::string> prune(const std::string& folder, const std::vector<std::uint32_t>& tableScores,
                                std::size_t others)
 {
+    // What a save cut short by the end of its process left behind.
+    AtomicFile::removeStaleTemporariesIn(folder, [](const std::string& name) {
+        std::uint32_t score = 0;
+        return parseName(name, score);
+    });
+
     std::vector<std::pair<std::string, std::uint32_t>> replays;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {

@@ -115,6 +115,7 @@ TEST(ScoreStore, ALockFileThatCannotBeUsedDoesNotStopTheStore)
     const ScoreFile::StoreReport report = file.store(path, "ACE", 70);
     EXPECT_TRUE(report.saved);
     EXPECT_NE(0, report.lockError);
+    EXPECT_EQ("it is a directory, not a regular file", report.lockProblem);
     EXPECT_EQ(Entry("ACE", 70), tableIn(path)[0]);
 }
 

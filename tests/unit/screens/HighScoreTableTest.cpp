@@ -227,6 +227,20 @@ TEST_F(HighScoreTableTest, AStoreWithoutTheLockSaysSoAndStores)
     EXPECT_EQ("BOB", stored.names[0]);
 }
 
+// A lock file that is no file at all is named in words, and the store goes on without it.
+TEST_F(HighScoreTableTest, ALockFileThatIsNoFileIsSaidInWords)
+{
+    ASSERT_EQ(0, ::mkfifo(ScoreFile::lockPathOf("scores.txt").c_str(), 0600));
+    HighScoreTable table;
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(table.store("scores.txt", "BOB", 50));
+    EXPECT_EQ("Could not lock scores.txt.lock: it is a FIFO, not a regular file: storing without it\n",
+              ::testing::internal::GetCapturedStderr());
+    ScoreFile stored;
+    ASSERT_TRUE(stored.load("scores.txt"));
+    EXPECT_EQ("BOB", stored.names[0]);
+}
+
 // The line under the table names what kept the entry from being saved: the file, or the folder
 // that the game may not write into even where the file itself is writable. Root writes
 // everywhere, so as root the store runs as the user nobody, in a child process.
