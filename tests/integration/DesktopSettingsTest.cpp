@@ -182,7 +182,8 @@ TEST_F(DesktopSettingsTest, AReadOnlyFileIsLeftAloneAndSaidOnce)
     driver.tap(SDLK_F11);
     driver.tap(SDLK_F11);
     driver.hold(SDLK_MINUS, 2);
-    EXPECT_EQ(path + ": the settings could not be saved: the file is read-only, and stays as it is\n", driver.end());
+    EXPECT_EQ(path + ": the settings could not be saved: the file is read-only, and stays as it is\n",
+              driver.end());
     EXPECT_EQ("volume = 100\n", readBytes(path));
 }
 

@@ -171,7 +171,8 @@ int AtomicFile::removeStaleTemporaries(const std::string& path)
     const std::string target = targetOf(path);
     const std::size_t slash = target.rfind('/');
     const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    return removeStaleTemporariesIn(folderOf(target), [&name](const std::string& file) { return file == name; });
+    return removeStaleTemporariesIn(folderOf(target),
+                                    [&name](const std::string& file) { return file == name; });
 }
 
 int AtomicFile::removeStaleTemporariesIn(const std::string& folder,

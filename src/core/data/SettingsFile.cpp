@@ -151,7 +151,7 @@ std::string keyOf(const std::string& line)
 struct FileText {
     enum Status { MISSING, UNREADABLE, READ };
     Status status = MISSING;
-    int error = 0;             // why it could not be read (an errno)
+    int error = 0; // why it could not be read (an errno)
     bool byteOrderMark = false;
     std::vector<std::string> lines; // without their ends
     std::vector<std::string> ends;  // "\n", "\r\n", or for the last line "" or "\r"
@@ -314,7 +314,8 @@ void SettingsFile::parse(const std::vector<std::string>& fileLines)
         const std::string value = trim(line.substr(line.find('=') + 1));
         if (key == "volume") {
             if (readNumber(value, 0, Settings::MAX_VOLUME, settings.volume)) {
-                settings.volume -= settings.volume % 2; // the volume steps by 2: an odd one could never reach 0
+                settings.volume -=
+                    settings.volume % 2; // the volume steps by 2: an odd one could never reach 0
             } else {
                 say(where + "volume must be a number from 0 to 128, not \"" + value + "\"");
             }
@@ -345,9 +346,10 @@ void SettingsFile::parse(const std::vector<std::string>& fileLines)
             if (!keys.empty()) {
                 const std::string button = key.substr(std::strlen(KEY_PREFIX));
                 // A later list for the same button replaces the earlier one.
-                bindings.erase(std::remove_if(bindings.begin(), bindings.end(),
-                                              [&button](const Settings::Binding& b) { return b.button == button; }),
-                               bindings.end());
+                bindings.erase(
+                    std::remove_if(bindings.begin(), bindings.end(),
+                                   [&button](const Settings::Binding& b) { return b.button == button; }),
+                    bindings.end());
                 bindings.push_back({button, keys, number});
             }
         } else {
@@ -409,7 +411,8 @@ SettingsFile::SaveReport SettingsFile::save(const Changes& changes, int lockWait
     } else if (lock.outcome() == FileLock::Outcome::Unavailable && lock.error() != EACCES &&
                lock.error() != EROFS) {
         // (In a folder the game may not write to, the failed save below says enough.)
-        report.messages.push_back("Could not lock " + lockPath + ": " + lock.problem() + ": saving without it");
+        report.messages.push_back("Could not lock " + lockPath + ": " + lock.problem() +
+                                  ": saving without it");
     }
     AtomicFile::removeStaleTemporaries(path);
 

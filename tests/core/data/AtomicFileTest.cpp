@@ -2,6 +2,7 @@
 // go through it, and each keeps what it gives (the file's permissions, no half files, the sweep
 // of what a save cut short left behind).
 #include "core/data/AtomicFile.h"
+
 #include "core/data/ScoreFile.h"
 #include "core/data/SettingsFile.h"
 #include "core/data/TextLines.h"
@@ -128,10 +129,10 @@ TEST(AtomicFile, TheFolderSweepTakesOnlyItsOwnNamesOfGoneProcesses)
     const std::string dead = goneProcess();
     const std::string alive = std::to_string(::getpid());
     const std::set<std::string> kept = {
-        "b.hxr.tmp" + dead,       // not a name the caller takes
-        "a.hxr.tmp" + alive,      // a save going on now
-        "a.hxr.tmpx" + dead,      // not a temporary's name
-        "a.hxr",                  // the file itself
+        "b.hxr.tmp" + dead,  // not a name the caller takes
+        "a.hxr.tmp" + alive, // a save going on now
+        "a.hxr.tmpx" + dead, // not a temporary's name
+        "a.hxr",             // the file itself
     };
     for (const std::string& name : kept) {
         writeBytes(dir.file(name), "x");

@@ -27,9 +27,11 @@ TEST(FileLock, ALockFileThatIsNoFileIsNamedInWords)
         const char* problem;
     };
     const Case cases[] = {
-        {"a FIFO", [](const std::string&, const std::string& lock) { return ::mkfifo(lock.c_str(), 0600) == 0; },
+        {"a FIFO",
+         [](const std::string&, const std::string& lock) { return ::mkfifo(lock.c_str(), 0600) == 0; },
          "it is a FIFO, not a regular file"},
-        {"a folder", [](const std::string&, const std::string& lock) { return ::mkdir(lock.c_str(), 0700) == 0; },
+        {"a folder",
+         [](const std::string&, const std::string& lock) { return ::mkdir(lock.c_str(), 0700) == 0; },
          "it is a directory, not a regular file"},
         {"a link to a file",
          [](const std::string& dir, const std::string& lock) {
@@ -48,7 +50,8 @@ TEST(FileLock, ALockFileThatIsNoFileIsNamedInWords)
              sockaddr_un address{};
              address.sun_family = AF_UNIX;
              std::strncpy(address.sun_path, lock.c_str(), sizeof address.sun_path - 1);
-             const bool made = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+             const bool made =
+                 fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
              if (fd >= 0) {
                  ::close(fd);
              }

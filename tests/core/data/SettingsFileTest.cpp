@@ -1,7 +1,6 @@
 #include "core/data/SettingsFile.h"
 
 #include "core/data/FileLock.h"
-
 #include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 
@@ -70,8 +69,8 @@ TEST(SettingsFileTest, FilesAndWhatTheGameTakesFromThem)
         {"volume 1 is 0, which the volume buttons reach", "volume = 1\n", 0, false, 3, false, "", ""},
         {"a byte-order mark", "\xEF\xBB\xBFvolume = 40\nfullscreen = on\n", 40, true, 3, false, "", ""},
         {"tabs are spaces", "\tvolume\t=\t6\t\n\t# note\n", 6, false, 3, false, "", ""},
-        {"a byte-order mark only at the start", "volume = 8\n\xEF\xBB\xBFvolume = 40\n", 8, false, 3, false, "",
-         "F:2: unknown setting \"\xEF\xBB\xBFvolume\"\n"},
+        {"a byte-order mark only at the start", "volume = 8\n\xEF\xBB\xBFvolume = 40\n", 8, false, 3, false,
+         "", "F:2: unknown setting \"\xEF\xBB\xBFvolume\"\n"},
         {"bad values keep the defaults and the rest counts",
          "volume = 129\nvolume = -1\nvolume = loud\nfullscreen = maybe\nscale = 9\nscale = 0\nscale = "
          "2.5\nvolume = 50\n",
@@ -210,7 +209,8 @@ TEST(SettingsFileTest, SavingChangesOnlyTheValuesAndKeepsThePlayersLines)
     SettingsFile file;
     ASSERT_TRUE(file.load(path));
     ASSERT_TRUE(file.save(change(42, std::nullopt)).saved);
-    EXPECT_EQ("# mine\r\nvolume = 42\r\nkey_b = z\r\nscale = 2\r\nvolume = 42\r\nnonsense\r\n", readBytes(path))
+    EXPECT_EQ("# mine\r\nvolume = 42\r\nkey_b = z\r\nscale = 2\r\nvolume = 42\r\nnonsense\r\n",
+              readBytes(path))
         << "the fullscreen this run did not change is not added";
 }
 
@@ -226,7 +226,8 @@ TEST(SettingsFileTest, ASaveKilledInTheMiddleLeavesTheOldFile)
     ASSERT_TRUE(file.load(path));
     const std::string saved = "# the player's\nvolume = 100\nfullscreen = on\nkey_b = z\n";
     for (std::size_t n = 0; n <= saved.size(); ++n) {
-        const int status = testsupport::statusOfSaveWithFileLimit(n, [&] { return file.save(change(100, true)).saved; });
+        const int status =
+            testsupport::statusOfSaveWithFileLimit(n, [&] { return file.save(change(100, true)).saved; });
         ASSERT_NE(-1, status);
         if (n < saved.size()) {
             EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "limit " << n;
@@ -265,12 +266,13 @@ TEST(SettingsFileTest, ALineWithControlBytesIsABadLine)
     EXPECT_FALSE(file.settings.fullscreen);
     EXPECT_EQ(2, file.settings.scale);
     const std::string bad = ": not a \"key = value\" line: it holds the control byte ";
-    EXPECT_EQ(path + ":1" + bad + "0x00\n" + path + ":2" + bad + "0x01\n" + path + ":3" + bad + "0x1B\n" + path +
-                  ":4" + bad + "0x7F\n" + path + ":5" + bad + "0x0D\n" + path + ":6" + bad + "0x0B\n",
+    EXPECT_EQ(path + ":1" + bad + "0x00\n" + path + ":2" + bad + "0x01\n" + path + ":3" + bad + "0x1B\n" +
+                  path + ":4" + bad + "0x7F\n" + path + ":5" + bad + "0x0D\n" + path + ":6" + bad + "0x0B\n",
               joined(file.messages));
 
     ASSERT_TRUE(file.save(change(10, true)).saved);
-    EXPECT_EQ(text + "volume = 10\nfullscreen = on\n", readBytes(path)) << "the bad lines are kept as they were";
+    EXPECT_EQ(text + "volume = 10\nfullscreen = on\n", readBytes(path))
+        << "the bad lines are kept as they were";
 }
 
 // A key in the lists of two buttons would press both: the later line keeps it and says so. A
@@ -280,14 +282,14 @@ TEST(SettingsFileTest, AKeyNamedForTwoButtonsPressesTheLaterOnly)
     SettingsFile file;
     file.path = "s.ini";
     file.parse({
-        "key_b = space, z",   // 1
-        "key_start = Space",  // 2: takes space from b
-        "key_x = q",          // 3
-        "key_y = Q",          // 4: takes x's only key: x keeps its own keys
-        "key_a = w",          // 5
-        "key_a = e",          // 6: replaces line 5
-        "key_l = w, e",       // 7: w is free, e is a's
-        "key_r = tab, tab",   // 8: twice in one list is no conflict
+        "key_b = space, z",  // 1
+        "key_start = Space", // 2: takes space from b
+        "key_x = q",         // 3
+        "key_y = Q",         // 4: takes x's only key: x keeps its own keys
+        "key_a = w",         // 5
+        "key_a = e",         // 6: replaces line 5
+        "key_l = w, e",      // 7: w is free, e is a's
+        "key_r = tab, tab",  // 8: twice in one list is no conflict
     });
     EXPECT_EQ("s.ini:2: the key \"Space\" is also named for b on line 1: it presses start only\n"
               "s.ini:4: the key \"Q\" is also named for x on line 3: it presses y only\n"
@@ -355,8 +357,10 @@ TEST(SettingsFileTest, AWriteBackTouchesOnlyTheChangedValues)
         {"volume only", "fullscreen = on\n", 40, std::nullopt, "fullscreen = on\nvolume = 40\n"},
         {"fullscreen only", "volume = 100\n", std::nullopt, false, "volume = 100\nfullscreen = off\n"},
         {"no newline at the end", "volume = 100", std::nullopt, true, "volume = 100\nfullscreen = on\n"},
-        {"CR-LF lines", "# mine\r\nvolume = 2\r\n", std::nullopt, true, "# mine\r\nvolume = 2\r\nfullscreen = on\r\n"},
-        {"a byte-order mark is kept", "\xEF\xBB\xBFvolume = 40\n", 20, std::nullopt, "\xEF\xBB\xBFvolume = 20\n"},
+        {"CR-LF lines", "# mine\r\nvolume = 2\r\n", std::nullopt, true,
+         "# mine\r\nvolume = 2\r\nfullscreen = on\r\n"},
+        {"a byte-order mark is kept", "\xEF\xBB\xBFvolume = 40\n", 20, std::nullopt,
+         "\xEF\xBB\xBFvolume = 20\n"},
         {"nothing changed", "VOLUME=7\n", std::nullopt, std::nullopt, "VOLUME=7\n"},
     };
     for (const Case& c : cases) {
@@ -390,7 +394,8 @@ TEST(SettingsFileTest, AFileBeyondTheBoundIsReadThatFarAndNeverCut)
         lines1000 += "# line " + std::to_string(i) + "\n";
     }
     lines1000 += "volume = 50\n";
-    const std::string longLine = "volume = 50\n# " + std::string(SettingsFile::MAX_BYTES, 'x') + "\nscale = 2\n";
+    const std::string longLine =
+        "volume = 50\n# " + std::string(SettingsFile::MAX_BYTES, 'x') + "\nscale = 2\n";
     std::string fourMb = "volume = 50\n";
     while (fourMb.size() < (4u << 20)) {
         fourMb += "# " + std::string(1000, 'y') + "\n";
@@ -428,7 +433,8 @@ TEST(SettingsFileTest, AFileBeyondTheBoundIsReadThatFarAndNeverCut)
                       "leaves a longer file as it is\n",
                   joined(file.messages));
         EXPECT_FALSE(report.saved);
-        EXPECT_EQ(path + ": the settings could not be saved: the file is longer than the game reads, and stays as it is\n",
+        EXPECT_EQ(path + ": the settings could not be saved: the file is longer than the game reads, and "
+                         "stays as it is\n",
                   joined(report.messages));
         EXPECT_TRUE(readBytes(path) == c.bytes) << "the file is byte for byte as it was";
     }
