@@ -100,8 +100,8 @@ int verifyReplay(const std::string& path, std::FILE* out, std::FILE* err)
 
     std::fprintf(out, "Character: %s\nFrames: %u\nScore: %u\n", characterName(file.character),
                  static_cast<unsigned>(playback.framesPlayed), static_cast<unsigned>(score));
-    const bool exact = playback.reachedGameOver && !playback.cutShort && !diverged &&
-                       playback.framesPlayed == file.frames;
+    const bool exact =
+        playback.reachedGameOver && !playback.cutShort && !diverged && playback.framesPlayed == file.frames;
     if (exact && score == file.score) {
         std::fprintf(out, "Verified: the recorded score %u is the score the game reaches.\n",
                      static_cast<unsigned>(file.score));

@@ -15,7 +15,7 @@ class ReplayPause final : public BaseState
   public:
     Menu menu;
     Entity arrow;
-    Music music; // nothing is loaded: the volume buttons set the mixer's music volume through it
+    Music music;         // nothing is loaded: the volume buttons set the mixer's music volume through it
     SurfaceHandle frame; // the replay's last frame, taken at the first draw
 
     ~ReplayPause() override;

@@ -8,7 +8,7 @@
 
 namespace
 {
-constexpr int kSnapshotAlpha = 64; // the last game frame at a quarter of its brightness
+constexpr int kSnapshotAlpha = 64;     // the last game frame at a quarter of its brightness
 constexpr std::size_t kNameLength = 3; // letters of a name in the table
 
 struct Firework {

@@ -1,5 +1,6 @@
-#include "app/CommandLine.h"
 #include "app/ReplayCommands.h"
+
+#include "app/CommandLine.h"
 
 #include <gtest/gtest.h>
 #include <string>
