@@ -135,7 +135,8 @@ const CommandLineOption kCommandLineOptions[] = {
     {"--fullscreen", nullptr, "start in fullscreen (this run only)", applyFullscreen},
     {"--window", nullptr, "start in a window (this run only)", applyWindow},
     {"--scale", "N", "window size, N times 320x240, N from 1 to 8 (this run only)", applyScale},
-    {"--replay", "FILE", "watch a recorded game in the window", applyReplay, "--replay needs a file"},
+    {"--replay", "FILE", "watch a recorded game in the window, with your keys and volume", applyReplay,
+     "--replay needs a file"},
     {"--speed", "N", "with --replay: play it N times as fast, N from 1 to 8", applySpeed,
      "--speed takes a whole number from 1 to 8"},
     {"--verify", "FILE", "re-run a recorded game without a window and check its score", applyVerify,
@@ -206,6 +207,7 @@ std::string commandLineHelp()
         text += "  " + names[i] + std::string(width - names[i].size() + 2, ' ') +
                 kCommandLineOptions[i].help + "\n";
     }
+    text += "A value goes after a space or after '=': --scale 2, --scale=2.\n";
     return text;
 }
 
