@@ -83,7 +83,7 @@ class Engine
     void requestState(int id);
     // Whether the current state has asked for a change that has not been carried out yet.
     bool changePending() const;
-    // Puts `screen` over the current state and enters it (it may take the picture on the
+    // Puts `shown` over the current state and enters it (it may take the picture on the
     // screen); its frames run from the next call of runFrame.
     void openOverlay(std::unique_ptr<BaseState> shown);
 
