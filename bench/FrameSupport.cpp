@@ -75,7 +75,7 @@ Game::Game()
     }
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    game = new SnakeGame("Helixir", 320, 240, FPS30);
+    game = buildGame(RunMode::Bench).release();
     game->init();
     std::printf("\n"); // after the platform's start-up message
 }

@@ -7,7 +7,7 @@
 // main thread, less SDL_Flip: the game's own update, handleInput and draw. A frame benchmark
 // therefore does its set-up and any between-frame restoring outside that function, and calls
 // it exactly once per iteration.
-#include "app/SnakeGame.h"
+#include "app/GameBuilder.h"
 #include "core/base/Clock.h"
 
 #include <SDL.h>

@@ -11,6 +11,9 @@ namespace
 // The window's scale: a whole number from 1 to 8.
 constexpr int kMinScale = 1;
 constexpr int kMaxScale = 8;
+// A replay's speed: a whole number from 1 to 8.
+constexpr long kMinSpeed = 1;
+constexpr long kMaxSpeed = 8;
 
 bool applyReturnToMenu(CommandLine& line, const char*)
 {
@@ -53,10 +56,32 @@ bool applyScale(CommandLine& line, const char* value)
     return true;
 }
 
-// --replay, --verify and --speed are answered before the game starts (ReplayCommands.cpp); they
-// stand in the table for --help.
-bool applyReplayOption(CommandLine&, const char*)
+bool applyReplay(CommandLine& line, const char* value)
 {
+    if (*value == '\0') {
+        return false;
+    }
+    line.replay = value;
+    return true;
+}
+
+bool applyVerify(CommandLine& line, const char* value)
+{
+    if (*value == '\0') {
+        return false;
+    }
+    line.verify = value;
+    return true;
+}
+
+bool applySpeed(CommandLine& line, const char* value)
+{
+    char* end = nullptr;
+    const long n = std::strtol(value, &end, 10);
+    if (end == value || *end != '\0' || n < kMinSpeed || n > kMaxSpeed) {
+        return false;
+    }
+    line.speed = static_cast<unsigned>(n);
     return true;
 }
 
@@ -92,6 +117,16 @@ void invalid(std::FILE* messages, const std::string& what)
     std::fprintf(messages, "Invalid Parameter: %s!\n", what.c_str());
 }
 
+// An option's value was missing or not accepted: said, and when the option chooses what the
+// run does, the run is refused (the first reason is kept).
+void refused(CommandLine& line, const CommandLineOption& option, std::FILE* messages, const std::string& what)
+{
+    invalid(messages, what);
+    if (option.refusal && line.refusal.empty()) {
+        line.refusal = option.refusal;
+    }
+}
+
 } // namespace
 
 const CommandLineOption kCommandLineOptions[] = {
@@ -100,9 +135,12 @@ const CommandLineOption kCommandLineOptions[] = {
     {"--fullscreen", nullptr, "start in fullscreen (this run only)", applyFullscreen},
     {"--window", nullptr, "start in a window (this run only)", applyWindow},
     {"--scale", "N", "window size, N times 320x240, N from 1 to 8 (this run only)", applyScale},
-    {"--replay", "FILE", "watch a recorded game in the window", applyReplayOption},
-    {"--speed", "N", "with --replay: play it N times as fast, N from 1 to 8", applyReplayOption},
-    {"--verify", "FILE", "re-run a recorded game without a window and check its score", applyReplayOption},
+    {"--replay", "FILE", "watch a recorded game in the window, with your keys and volume", applyReplay,
+     "--replay needs a file"},
+    {"--speed", "N", "with --replay: play it N times as fast, N from 1 to 8", applySpeed,
+     "--speed takes a whole number from 1 to 8"},
+    {"--verify", "FILE", "re-run a recorded game without a window and check its score", applyVerify,
+     "--verify needs a file"},
     {"-r", nullptr, "return to the handheld's menu program at the end (also /r)", applyReturnToMenu},
 };
 const std::size_t kCommandLineOptionCount = sizeof kCommandLineOptions / sizeof kCommandLineOptions[0];
@@ -132,18 +170,25 @@ CommandLine parseCommandLine(int argc, char** argv, std::FILE* messages)
         }
         if (equals) {
             if (!option->apply(line, equals + 1)) {
-                invalid(messages, arg);
+                refused(line, *option, messages, arg);
             }
             continue;
         }
-        if (i + 1 >= argc) {
-            invalid(messages, arg);
+        // A next argument that starts with "-" is the next option, not this one's value.
+        if (i + 1 >= argc || argv[i + 1][0] == '-') {
+            refused(line, *option, messages, arg);
             continue;
         }
         const char* value = argv[++i];
         if (!option->apply(line, value)) {
-            invalid(messages, std::string(arg) + " " + value);
+            refused(line, *option, messages, std::string(arg) + " " + value);
         }
+    }
+    if (line.refusal.empty() && line.replay && line.verify) {
+        line.refusal = "--replay and --verify cannot be used together";
+    }
+    if (line.refusal.empty() && line.speed && !line.replay) {
+        line.refusal = "--speed goes with --replay";
     }
     return line;
 }
@@ -162,6 +207,7 @@ std::string commandLineHelp()
         text += "  " + names[i] + std::string(width - names[i].size() + 2, ' ') +
                 kCommandLineOptions[i].help + "\n";
     }
+    text += "A value goes after a space or after '=': --scale 2, --scale=2.\n";
     return text;
 }
 
@@ -176,4 +222,13 @@ bool answerCommandLine(const CommandLine& line, std::FILE* out)
     }
     std::fflush(out);
     return true;
+}
+
+int refuseCommandLine(const CommandLine& line, std::FILE* err)
+{
+    if (line.refusal.empty()) {
+        return 0;
+    }
+    std::fprintf(err, "%s\n", line.refusal.c_str());
+    return 2;
 }

@@ -1,7 +1,14 @@
 #include "app/GamePlayback.h"
 
-#include "engine/BaseState.h"
+#include "engine/Engine.h"
 #include "input/Controls.h"
+#include "screens/ScreenParams.h"
+
+namespace
+{
+// What the viewer keeps for themselves while a recording plays.
+constexpr std::uint32_t kViewerButtons = (1u << Controls::VOLUME_UP) | (1u << Controls::VOLUME_DOWN);
+} // namespace
 
 GamePlayback::GamePlayback(const ReplayFile& replay, Clock& pacing)
     : file(replay), reader(replay.stream.data(), replay.stream.size()), clock(pacing)
@@ -13,21 +20,18 @@ void GamePlayback::changing(int from, int to, std::vector<StateParam>& carried)
 {
     if (!started && to == STATE_MAIN) {
         started = true;
-        carried.resize(2);
-        carried[0] = StateParam();
-        carried[0].intValue = file.character;
-        carried[1] = StateParam(); // not a demo
+        ScreenParams::setGame(carried, file.character, false);
         clock.replaying = true;
         return;
     }
     if (playing() && from == STATE_MAIN) {
         finished = true;
         clock.replaying = false;
-        if (to == STATE_GAMEOVER && carried.size() > 1) {
+        if (to == STATE_GAMEOVER) {
             reachedGameOver = true;
-            reachedScore = static_cast<std::uint32_t>(carried[1].intValue);
+            reachedScore = static_cast<std::uint32_t>(ScreenParams::score(carried));
             // The game-over screen shows the table without asking for a name.
-            carried[1].intValue = 0;
+            ScreenParams::setScore(carried, 0);
         }
     }
 }
@@ -54,15 +58,27 @@ void GamePlayback::frameDone()
     }
 }
 
-std::uint32_t GamePlayback::afterUpdate(std::uint32_t held)
+void GamePlayback::afterFrame(Engine& engine)
+{
+    if (!playing()) {
+        return;
+    }
+    reachedScore = engine.state->score();
+    if (exhausted() && !engine.changePending()) {
+        cutShort = true;
+        engine.requestState(STATE_TITLE);
+    }
+}
+
+std::uint32_t GamePlayback::afterUpdate(std::uint32_t held, bool focusLost)
 {
     if (!playing() || !clock.replaying) {
         return held;
     }
     const bool start = (held >> Controls::START) & 1u;
-    if (start && !startHeld) {
+    if ((start && !startHeld) || focusLost) {
         pauseRequested = true;
     }
     startHeld = start;
-    return reader.controls();
+    return (reader.controls() & ~kViewerButtons) | (held & kViewerButtons);
 }

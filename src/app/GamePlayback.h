@@ -10,7 +10,12 @@
 // Plays a recorded game back through the same seams it was recorded from: the game's first
 // screen is the game itself with the recorded character, its clock readings and controls come
 // from the recording, and when it hands on to the game-over screen the playback is over (that
-// screen gets no score, so nobody is asked for a name and the table stays as it is).
+// screen gets no score, so nobody is asked for a name and the table stays as it is). A recording
+// that runs out before its game does, or that the game no longer follows, ends the playback on
+// the title.
+//
+// Only the recorded input reaches the game, with one exception that the rules never see: the
+// volume buttons are the viewer's own.
 class GamePlayback final : public FrameWatcher, public ControlsFeed
 {
   public:
@@ -23,9 +28,14 @@ class GamePlayback final : public FrameWatcher, public ControlsFeed
     bool started = false;
     bool finished = false;
     bool reachedGameOver = false;
+    // The score the game has reached: followed frame by frame, the final score once the game
+    // has handed it to the game-over screen.
     std::uint32_t reachedScore = 0;
     std::uint32_t framesPlayed = 0;
-    // The watcher pressed Start during the playback (not part of the game); cleared by the owner.
+    // The playback asked for the title because the recording had nothing more to give.
+    bool cutShort = false;
+    // The viewer pressed Start, or the window went to the background, during the playback (not
+    // part of the game); cleared by the owner.
     bool pauseRequested = false;
 
     bool playing() const { return started && !finished; }
@@ -37,7 +47,8 @@ class GamePlayback final : public FrameWatcher, public ControlsFeed
     void entered(BaseState& state) override;
     void frameStarting() override;
     void frameDone() override;
-    std::uint32_t afterUpdate(std::uint32_t held) override;
+    void afterFrame(Engine& engine) override;
+    std::uint32_t afterUpdate(std::uint32_t held, bool focusLost) override;
 
   private:
     bool startHeld = true; // a Start already held when the playback begins does not pause it

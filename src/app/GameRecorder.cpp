@@ -5,6 +5,7 @@
 #include "core/replay/ReplayFolder.h"
 #include "core/replay/RulesFingerprint.h"
 #include "engine/BaseState.h"
+#include "screens/ScreenParams.h"
 #include "screens/StateMain.h"
 
 #include <cerrno>
@@ -23,15 +24,14 @@ GameRecorder::GameRecorder(Clock& underneath)
 void GameRecorder::changing(int from, int to, std::vector<StateParam>& carried)
 {
     if (writer && from == STATE_MAIN) {
-        if (to == STATE_GAMEOVER && carried.size() > 1) {
-            save(static_cast<std::uint32_t>(carried[1].intValue));
+        if (to == STATE_GAMEOVER) {
+            save(static_cast<std::uint32_t>(ScreenParams::score(carried)));
         }
         clock.stream = nullptr;
         clock.recording = false;
         writer.reset();
     }
-    const bool demo = carried.size() > 1 && carried[1].intValue != 0;
-    if (to == STATE_MAIN && !demo) {
+    if (to == STATE_MAIN && !ScreenParams::demo(carried)) {
         character = StateMain::characterFrom(carried);
         writer = std::make_unique<StreamWriter>();
         clock.stream = writer.get();
@@ -61,7 +61,7 @@ void GameRecorder::frameDone()
     }
 }
 
-std::uint32_t GameRecorder::afterUpdate(std::uint32_t held)
+std::uint32_t GameRecorder::afterUpdate(std::uint32_t held, bool)
 {
     if (writer && clock.recording) {
         writer->controls(held);

@@ -27,7 +27,7 @@ class GameRecorder final : public FrameWatcher, public ControlsFeed
     void entered(BaseState& state) override;
     void frameStarting() override;
     void frameDone() override;
-    std::uint32_t afterUpdate(std::uint32_t held) override;
+    std::uint32_t afterUpdate(std::uint32_t held, bool focusLost) override;
 
   private:
     void save(std::uint32_t score);

@@ -1,25 +1,20 @@
 #include "app/ReplayCommands.h"
 
+#include "app/GameBuilder.h"
 #include "app/GamePlayback.h"
-#include "app/GameRecorder.h"
-#include "app/ReplayPause.h"
-#include "app/SnakeGame.h"
+#include "app/ReplayViewer.h"
 #include "core/replay/ReplayClocks.h"
 #include "core/replay/ReplayFile.h"
 #include "core/replay/RulesFingerprint.h"
 #include "engine/SdlClock.h"
-#include "screens/StateMain.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <unistd.h>
 
 namespace
 {
-constexpr unsigned kMaxSpeed = 8;
-
 const char* characterName(int character)
 {
     switch (character) {
@@ -46,18 +41,6 @@ bool loadReplay(const std::string& path, ReplayFile& file, std::string& why)
     return ReplayFile::load(resolve(path), rulesFingerprint(), file, why) == ReplayFile::OK;
 }
 
-// The score the game has reached so far, when it is still on the game's screen.
-std::uint32_t scoreSoFar(Engine& game, const GamePlayback& playback)
-{
-    if (playback.reachedGameOver) {
-        return playback.reachedScore;
-    }
-    if (auto* main = dynamic_cast<StateMain*>(game.state.get())) {
-        return main->playfield.score.points;
-    }
-    return 0;
-}
-
 // Starts the engine with stdout closed: the handheld's start-up message means nothing to a check.
 int initQuietly(Engine& game)
 {
@@ -81,17 +64,6 @@ int initQuietly(Engine& game)
     return result;
 }
 
-// Ends the playback on the title when the recording has nothing more to give and the game has
-// not ended on its own.
-bool stopWhenExhausted(Engine& game, const GamePlayback& playback)
-{
-    if (playback.playing() && playback.exhausted() && !game.state->change) {
-        game.state->next = STATE_TITLE;
-        game.state->change = true;
-        return true;
-    }
-    return false;
-}
 } // namespace
 
 int verifyReplay(const std::string& path, std::FILE* out, std::FILE* err)
@@ -102,18 +74,13 @@ int verifyReplay(const std::string& path, std::FILE* out, std::FILE* err)
         std::fprintf(err, "Cannot verify %s: %s\n", path.c_str(), why.c_str());
         return 2;
     }
-    // No window and no sound: SDL's dummy drivers, which draw into memory and play nothing.
-    // The game draws every frame as it did when it was played: the pause screen's static takes
-    // random numbers that the rules then go on from.
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    // The game draws every frame as it did when it was played (the pause screen's static takes
+    // random numbers that the rules then go on from), but nobody sees them.
     RushingClock rushing;
     GamePlayback playback(file, rushing);
     ClockScope useClock(playback.clock);
-    auto game = std::make_unique<SnakeGame>("Helixir", 320, 240, FPS30);
-    game->firstState = STATE_MAIN;
+    std::unique_ptr<SnakeGame> game = buildGame(RunMode::Verify);
     game->watcher = &playback;
-    game->showFrames = false;
     if (initQuietly(*game) != 0) {
         std::fprintf(err, "Cannot verify %s: the game could not start\n", path.c_str());
         return 2;
@@ -123,25 +90,18 @@ int verifyReplay(const std::string& path, std::FILE* out, std::FILE* err)
     // its whole rectangle).
     SDL_Rect nowhere{0, 0, 0, 0};
     SDL_SetClipRect(game->screen, &nowhere);
-    bool cutShort = false;
-    while (!playback.finished) {
-        if (stopWhenExhausted(*game, playback)) {
-            cutShort = true;
-            break;
-        }
-        if (!game->runFrame()) {
-            cutShort = true;
-            break;
-        }
+    // The run ends when the game hands on: to the game-over screen, or to the title when the
+    // recording ran out first.
+    while (game->runFrame()) {
     }
-    const std::uint32_t score = scoreSoFar(*game, playback);
+    const std::uint32_t score = playback.reachedScore;
     const bool diverged = playback.reader.diverged();
     game.reset();
 
     std::fprintf(out, "Character: %s\nFrames: %u\nScore: %u\n", characterName(file.character),
                  static_cast<unsigned>(playback.framesPlayed), static_cast<unsigned>(score));
     const bool exact =
-        playback.reachedGameOver && !cutShort && !diverged && playback.framesPlayed == file.frames;
+        playback.reachedGameOver && !playback.cutShort && !diverged && playback.framesPlayed == file.frames;
     if (exact && score == file.score) {
         std::fprintf(out, "Verified: the recorded score %u is the score the game reaches.\n",
                      static_cast<unsigned>(file.score));
@@ -161,7 +121,7 @@ int verifyReplay(const std::string& path, std::FILE* out, std::FILE* err)
     return 1;
 }
 
-int watchReplay(const std::string& path, unsigned speed)
+int watchReplay(const std::string& path, unsigned speed, const CommandLine& commandLine)
 {
     ReplayFile file;
     std::string why;
@@ -170,92 +130,14 @@ int watchReplay(const std::string& path, unsigned speed)
         return 2;
     }
     SdlClock sdlClock;
-    FasterClock pacing(sdlClock, speed);
-    GamePlayback playback(file, pacing);
-    ClockScope useClock(playback.clock);
-    // Made once the playback is over; outlives the game, whose clock it then is.
-    std::unique_ptr<GameRecorder> recorder;
-    auto game = std::make_unique<SnakeGame>("Helixir", 320, 240, FPS30);
-    game->firstState = STATE_MAIN;
-    game->watcher = &playback;
+    ReplayViewer viewer(file, sdlClock, speed, path);
+    ClockScope useClock(viewer.playback.clock);
+    std::unique_ptr<SnakeGame> game = buildGame(RunMode::Watch, commandLine);
+    game->watcher = &viewer;
     if (const int failure = game->init()) {
         return failure;
     }
-    for (;;) {
-        if (playback.pauseRequested) {
-            playback.pauseRequested = false;
-            if (playback.playing()) {
-                const replaypause::Choice choice = replaypause::run(game->screen);
-                if (choice == replaypause::QUIT_GAME) {
-                    break;
-                }
-                if (choice == replaypause::QUIT_TO_TITLE) {
-                    game->state->next = STATE_TITLE;
-                    game->state->change = true;
-                }
-            }
-        }
-        if (stopWhenExhausted(*game, playback)) {
-            std::fprintf(stderr, "The replay %s ends before its game does\n", path.c_str());
-        }
-        if (!game->runFrame()) {
-            break;
-        }
-        if (playback.finished && !recorder) {
-            // Back at the game's own speed, where a game the watcher now plays is recorded
-            // like any other.
-            pacing.setSpeed(1);
-            recorder = std::make_unique<GameRecorder>(pacing);
-            Clock::install(&recorder->clock);
-            game->watcher = recorder.get();
-        }
+    while (game->runFrame()) {
     }
     return 0;
-}
-
-int runReplayCommand(int argc, char** argv)
-{
-    const char* replay = nullptr;
-    const char* verify = nullptr;
-    const char* speedText = nullptr;
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        const char** into = std::strcmp(arg, "--replay") == 0   ? &replay
-                            : std::strcmp(arg, "--verify") == 0 ? &verify
-                            : std::strcmp(arg, "--speed") == 0  ? &speedText
-                                                                : nullptr;
-        if (!into) {
-            continue;
-        }
-        if (i + 1 >= argc) {
-            std::fprintf(stderr, "%s needs a value\n", arg);
-            return 2;
-        }
-        *into = argv[++i];
-    }
-    if (!replay && !verify && !speedText) {
-        return -1;
-    }
-    if (replay && verify) {
-        std::fprintf(stderr, "--replay and --verify cannot be used together\n");
-        return 2;
-    }
-    if (speedText && !replay) {
-        std::fprintf(stderr, "--speed goes with --replay\n");
-        return 2;
-    }
-    if (verify) {
-        return verifyReplay(verify, stdout, stderr);
-    }
-    unsigned speed = 1;
-    if (speedText) {
-        char* end = nullptr;
-        const long n = std::strtol(speedText, &end, 10);
-        if (*speedText == '\0' || *end != '\0' || n < 1 || n > static_cast<long>(kMaxSpeed)) {
-            std::fprintf(stderr, "--speed takes a whole number from 1 to %u\n", kMaxSpeed);
-            return 2;
-        }
-        speed = static_cast<unsigned>(n);
-    }
-    return watchReplay(replay, speed);
 }

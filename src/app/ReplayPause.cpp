@@ -1,72 +1,57 @@
 #include "app/ReplayPause.h"
 
-#include "core/base/Clock.h"
-#include "engine/Engine.h"
-#include "graphics/Entity.h"
-#include "input/Controls.h"
-#include "ui/ArrowLines.h"
-#include "ui/Menu.h"
+#include "audio/Volume.h"
+#include "ui/PauseMenu.h"
 
-namespace replaypause
+ReplayPause::~ReplayPause()
 {
-namespace
-{
-constexpr int kArrowX = 50;
-constexpr int kLines[] = {95, 125, 155};
-constexpr std::uint32_t kFrameMs = 33;
-} // namespace
+    leave();
+}
 
-Choice run(SDL_Surface* screen)
+void ReplayPause::enter()
 {
-    SDL_Surface* frame = SDL_ConvertSurface(screen, screen->format, SDL_SWSURFACE);
-    Menu menu("Pause Menu", "Resume", Point(90, kLines[0]), Point(90, kLines[0]), Colour(YELLOW));
-    menu.addItem(MenuItem("Quit to Title", Point(90, kLines[1]), YELLOW));
-    menu.addItem(MenuItem("Quit Game", Point(90, kLines[2]), YELLOW));
-    menu.loadFont("font/Tessel.ttf", 24);
-    Entity arrow;
-    arrow.load("images/arrow.png");
-    arrow.position = Point(kArrowX, kLines[0]);
-    const ArrowLines lines(kLines);
+    PauseMenu::load(menu, arrow);
+}
 
-    Controls controls;
-    Choice choice = RESUME;
-    for (;;) {
-        controls.update();
-        if (controls.closeRequested) {
-            choice = QUIT_GAME;
-            break;
-        }
-        if (controls.start) {
-            choice = RESUME;
-            break;
-        }
-        int& y = arrow.position.y;
-        if (controls.up) {
-            y = lines.above(y);
-            controls.reset();
-        }
-        if (controls.down) {
-            y = lines.below(y);
-            controls.reset();
-        }
-        if (controls.b) {
-            choice = static_cast<Choice>(lines.indexOf(y));
-            break;
-        }
-        if (frame) {
-            SDL_BlitSurface(frame, nullptr, screen, nullptr);
-        }
-        SDL_Rect panel{50, 95, 200, 90};
-        SDL_FillRect(screen, &panel, 0);
-        arrow.draw(screen);
-        menu.draw(screen);
-        Engine::present(screen);
-        Clock::current().delay(kFrameMs);
+void ReplayPause::leave()
+{
+    arrow.image.free();
+    frame.reset();
+}
+
+void ReplayPause::close(int nextState)
+{
+    next = nextState;
+    change = true;
+}
+
+void ReplayPause::handleInput()
+{
+    controls.update();
+    Volume::applyButtons(controls, music);
+    if (controls.start) {
+        controls.reset();
+        close(STATE_NONE);
+        return;
+    }
+    switch (PauseMenu::handleButtons(controls, arrow, true)) {
+    case PauseMenu::RESUME: close(STATE_NONE); break;
+    case PauseMenu::QUIT_TO_TITLE: close(STATE_TITLE); break;
+    case PauseMenu::QUIT_GAME:
+        next = STATE_NONE;
+        quit = true;
+        break;
+    case PauseMenu::NONE: break;
+    }
+}
+
+void ReplayPause::draw(SDL_Surface* screen)
+{
+    if (!frame) {
+        frame.reset(SDL_ConvertSurface(screen, screen->format, SDL_SWSURFACE));
     }
     if (frame) {
         SDL_BlitSurface(frame, nullptr, screen, nullptr);
-        SDL_FreeSurface(frame);
     }
-    return choice;
+    PauseMenu::drawPanel(screen, arrow, menu);
 }
-} // namespace replaypause

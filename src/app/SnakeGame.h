@@ -2,7 +2,9 @@
 #include "app/CommandLine.h"
 #include "core/data/SettingsFile.h"
 #include "engine/Engine.h"
+#include "graphics/DataFile.h"
 
+#include <memory>
 #include <string>
 
 // The game: the engine, starting with the title screen, with the factory that knows every screen.
@@ -16,6 +18,9 @@ class SnakeGame final : public Engine
     // The settings file; empty: none is read or written (the handheld, the tests).
     std::string settingsPath;
     SettingsFile settings;
+    // Set for a run whose frames nobody sees: pictures and sounds that cannot be opened are not
+    // said (see GameBuilder.h).
+    std::unique_ptr<QuietDataFiles> quietDataFiles;
 
     SnakeGame(const std::string& caption, int width, int height, int unit);
     ~SnakeGame() override;

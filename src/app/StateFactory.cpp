@@ -15,3 +15,11 @@ std::unique_ptr<BaseState> createState(int id)
     default: return nullptr;
     }
 }
+
+std::unique_ptr<BaseState> createGameOnly(int id)
+{
+    if (id == STATE_MAIN) {
+        return std::make_unique<StateMain>();
+    }
+    return nullptr;
+}

@@ -1,35 +1,31 @@
+#include "app/CommandLine.h"
+#include "app/GameBuilder.h"
 #include "app/GameRecorder.h"
 #include "app/ReplayCommands.h"
-#include "app/SnakeGame.h"
 #include "core/data/TextLines.h"
 #include "engine/SdlClock.h"
 #include "screens/StateGameover.h"
 
-int main(int argc, char** argv)
+#include <cstdio>
+
+namespace
 {
-    if (const int status = runReplayCommand(argc, argv); status >= 0) {
-        return status;
-    }
+
+// A game as the player plays it; every game played is recorded through the clock and the
+// controls.
+int play(const CommandLine& commandLine)
+{
     SdlClock clock;
-    // Every game played is recorded through the clock and the controls.
     GameRecorder recorder(clock);
     ClockScope useSdlClock(recorder.clock);
 
-    SnakeGame* game = new SnakeGame("Helixir", 320, 240, FPS30);
+    std::unique_ptr<SnakeGame> game = buildGame(RunMode::Play, commandLine);
     game->watcher = &recorder;
-    game->parseArguments(argc, argv);
-    if (answerCommandLine(game->commandLine, stdout)) {
-        // --help or --version: answered, and nothing was started that shut-down must undo.
-        game->returnToMenu = false;
-        delete game;
-        return 0;
-    }
-#ifndef HELIXIR_HANDHELD
-    game->settingsPath = SnakeGame::userSettingsPath();
-#endif
     if (const int failure = game->init()) {
         // A start-up failure ends the program with its code and without the shut-down sequence
         // (nothing was started that needs undoing, and no return to the console's menu).
+        game->returnToMenu = false;
+        (void)game.release();
         return failure;
     }
     // A save cut short (the power gone, the process killed) leaves its temporary file beside
@@ -37,6 +33,27 @@ int main(int argc, char** argv)
     TextLines::removeStaleTemporaries(StateGameover::SCORE_FILE);
     while (game->runFrame()) {
     }
-    delete game;
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // One reading of the command line for every kind of run: unknown options are said whatever
+    // the run, and --help and --version win wherever they stand.
+    const CommandLine commandLine = parseCommandLine(argc, argv, stdout);
+    if (answerCommandLine(commandLine, stdout)) {
+        return 0;
+    }
+    if (const int refused = refuseCommandLine(commandLine, stderr)) {
+        return refused;
+    }
+    if (commandLine.verify) {
+        return verifyReplay(*commandLine.verify, stdout, stderr);
+    }
+    if (commandLine.replay) {
+        return watchReplay(*commandLine.replay, commandLine.speed.value_or(1), commandLine);
+    }
+    return play(commandLine);
 }

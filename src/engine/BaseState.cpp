@@ -23,3 +23,8 @@ void BaseState::handleInput()
 void BaseState::enter() {}
 
 void BaseState::leave() {}
+
+std::uint32_t BaseState::score() const
+{
+    return 0;
+}

@@ -4,6 +4,7 @@
 #include "input/Controls.h"
 
 #include <SDL.h>
+#include <cstdint>
 #include <vector>
 
 // One screen of the game. The engine calls update(), handleInput() and draw() once per frame
@@ -28,4 +29,8 @@ class BaseState
     virtual void handleInput();
     virtual void enter();
     virtual void leave();
+
+    // The player's score as the screen stands, for whoever follows a game from outside (a replay
+    // being checked); 0 on a screen that keeps none.
+    virtual std::uint32_t score() const;
 };

@@ -29,6 +29,7 @@ Engine::~Engine()
 {
     // The current state is released while the libraries it used are still open, so that its
     // pictures, fonts and sounds go back cleanly. Its leave() is not called on this path.
+    overlay.reset();
     state.reset();
 
     TTF_Quit();
@@ -132,6 +133,9 @@ bool Engine::runFrame()
     if (state->quit || state->controls.closeRequested) {
         return false;
     }
+    if (overlay) {
+        return runOverlay();
+    }
 
     if (state->change) {
         carriedParams.clear();
@@ -159,6 +163,63 @@ bool Engine::runFrame()
         return true;
     }
 
+    if (!frameDue()) {
+        return true;
+    }
+    if (watcher) {
+        watcher->frameStarting();
+    }
+    state->update();
+    state->handleInput();
+    // A minimised window shows nothing, but its frame is still drawn: drawing may take random
+    // numbers that the game then sees, and a replay of this game draws every frame.
+    windowHidden = Platform::windowMinimised();
+    state->draw(screen);
+    if (watcher) {
+        watcher->frameDone();
+    }
+    if (showFrames && !windowHidden) {
+        present(screen);
+    }
+    frameTimer.count = 1;
+    ++framesRun;
+    if (watcher) {
+        watcher->afterFrame(*this);
+    }
+    return true;
+}
+
+bool Engine::runOverlay()
+{
+    if (overlay->quit || overlay->controls.closeRequested) {
+        return false;
+    }
+    if (overlay->change) {
+        const int wanted = overlay->next;
+        overlay->leave();
+        overlay.reset();
+        if (wanted != STATE_NONE) {
+            requestState(wanted);
+        }
+        return true;
+    }
+    if (!frameDue()) {
+        return true;
+    }
+    overlay->update();
+    overlay->handleInput();
+    windowHidden = Platform::windowMinimised();
+    overlay->draw(screen);
+    if (showFrames && !windowHidden) {
+        present(screen);
+    }
+    frameTimer.count = 1;
+    ++framesRun;
+    return true;
+}
+
+bool Engine::frameDue()
+{
     Clock& clock = Clock::current();
     const float elapsed = static_cast<float>(static_cast<std::uint32_t>(clock.ticks() - frameTimer.lastTick));
     if (elapsed > frameTimer.interval) {
@@ -166,31 +227,35 @@ bool Engine::runFrame()
         --frameTimer.count;
     }
     if (frameTimer.count <= 0) {
-        if (watcher) {
-            watcher->frameStarting();
-        }
-        state->update();
-        state->handleInput();
-        // A minimised window shows nothing, but its frame is still drawn: drawing may take random
-        // numbers that the game then sees, and a replay of this game draws every frame.
-        windowHidden = Platform::windowMinimised();
-        state->draw(screen);
-        if (watcher) {
-            watcher->frameDone();
-        }
-        if (showFrames && !windowHidden) {
-            present(screen);
-        }
-        frameTimer.count = 1;
-        ++framesRun;
-    } else if (windowHidden) {
+        return true;
+    }
+    if (windowHidden) {
         // Nobody sees a minimised window: sleep until the next frame is due in one go.
         const float rest = frameTimer.interval - elapsed;
         clock.delay(static_cast<std::uint32_t>(std::max(1.0f, std::ceil(rest))));
     } else {
         clock.delay(1);
     }
-    return true;
+    return false;
+}
+
+void Engine::requestState(int id)
+{
+    state->next = id;
+    state->change = true;
+}
+
+bool Engine::changePending() const
+{
+    return state && state->change;
+}
+
+void Engine::openOverlay(std::unique_ptr<BaseState> shown)
+{
+    overlay = std::move(shown);
+    overlay->controls.keyMap = &keyMap;
+    overlay->enter();
+    overlay->change = false;
 }
 
 void Engine::present(SDL_Surface* screen)

@@ -55,6 +55,11 @@ class Engine
     bool showFrames = true;
     // The desktop keyboard's keys, handed to every state's controls.
     KeyMap keyMap;
+    // A screen shown over the current state, which waits meanwhile: no update, input or draw of
+    // its own, and the watcher sees no frame (the replay viewer's pause). The overlay ends by
+    // raising change, with next STATE_NONE to go back to the state under it or another id to
+    // ask for that state, or by raising quit, which ends the program.
+    std::unique_ptr<BaseState> overlay;
 
     Engine();
     Engine(const std::string& caption, int width, int height, int unit);
@@ -73,6 +78,15 @@ class Engine
     // passed (otherwise sleeps 1 ms).
     bool runFrame();
 
+    // Asks for a change to the state `id`: the next call of runFrame carries it out as if the
+    // current state had asked. How code outside the states (a replay) changes the screen.
+    void requestState(int id);
+    // Whether the current state has asked for a change that has not been carried out yet.
+    bool changePending() const;
+    // Puts `shown` over the current state and enters it (it may take the picture on the
+    // screen); its frames run from the next call of runFrame.
+    void openOverlay(std::unique_ptr<BaseState> shown);
+
     // Puts a drawn frame on the screen: writes the data cache back over the screen's pixels
     // and flips. The engine does it after every frame's draw; a screen that must show a picture
     // in the middle of its draw (the title's splash) calls it too.
@@ -83,6 +97,11 @@ class Engine
     void refuseState();
 
   private:
+    // One call of runFrame while an overlay is shown.
+    bool runOverlay();
+    // Whether the interval has passed and a frame is to run; otherwise waits a little.
+    bool frameDue();
+
     // The window was minimised when the last frame ran: nothing is drawn, and the wait for the
     // next frame is one sleep.
     bool windowHidden = false;

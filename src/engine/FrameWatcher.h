@@ -4,6 +4,7 @@
 #include <vector>
 
 class BaseState;
+class Engine;
 
 // Follows the engine through state changes and frames without taking part in them: recording a
 // game and playing one back hook in here, so that no screen knows about either.
@@ -23,4 +24,7 @@ class FrameWatcher
     // Around a frame's update, input and draw (not the pacing that waits for it).
     virtual void frameStarting() {}
     virtual void frameDone() {}
+    // After a frame of the game (not of an overlay) has been drawn and shown: the place to ask
+    // the engine for something between frames (a state change, an overlay).
+    virtual void afterFrame(Engine& engine) { (void)engine; }
 };

@@ -36,8 +36,26 @@ SDL_RWops* openDataFile(const std::string& path, bool quiet)
     return stream;
 }
 
+namespace
+{
+int quietScopes = 0; // QuietDataFiles alive
+} // namespace
+
+QuietDataFiles::QuietDataFiles()
+{
+    ++quietScopes;
+}
+
+QuietDataFiles::~QuietDataFiles()
+{
+    --quietScopes;
+}
+
 void reportUnreadable(const std::string& path, const char* reason)
 {
+    if (quietScopes > 0) {
+        return;
+    }
     static std::set<std::string> reported;
     if (reported.insert(path).second) {
         std::fprintf(stderr, "Error: '%s' could not be opened: %s\n", path.c_str(), reason);

@@ -15,4 +15,16 @@ SDL_RWops* openDataFile(const std::string& path, bool quiet = false);
 
 // Prints "Error: '<path>' could not be opened: <reason>" on standard error, the first time only
 // for each path: a screen that loads its files again at every visit says it once per run.
+// Nothing while a QuietDataFiles lives.
 void reportUnreadable(const std::string& path, const char* reason);
+
+// While one lives, data files that cannot be opened are not reported: a run whose frames nobody
+// sees (the check of a replay) loads what it finds and has no use for the rest.
+class QuietDataFiles
+{
+  public:
+    QuietDataFiles();
+    ~QuietDataFiles();
+    QuietDataFiles(const QuietDataFiles&) = delete;
+    QuietDataFiles& operator=(const QuietDataFiles&) = delete;
+};

@@ -81,8 +81,12 @@ void Controls::update()
     }
     // The volume keys, which SDL 1.2 cannot name, as SDL2 underneath saw them meanwhile.
     VolumeKeys::drain([this](bool louder, bool pressed) { set(louder ? VOLUME_UP : VOLUME_DOWN, pressed); });
+    if (focusLost && focusLossPressesStart && !start) {
+        start = true;
+        releaseDue |= 1u << START; // a tap: released at the next update()
+    }
     if (feed) {
-        setHeld(feed->afterUpdate(held()));
+        setHeld(feed->afterUpdate(held(), focusLost));
     }
 }
 

@@ -59,6 +59,10 @@ class Controls
     // Desktop: the window lost the input focus or was minimised since the last update() began
     // (a loss drained by reset() also counts until then).
     bool focusLost = false;
+    // Desktop: while set, a focus loss presses Start for one update, as the player would (the
+    // game sets it while its pause menu is closed): the pause the window forces is then an input
+    // like the player's own, which a recording keeps and a replay gives back.
+    bool focusLossPressesStart = false;
 
     Controls();
     Controls(const Controls&) = delete;

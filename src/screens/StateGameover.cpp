@@ -1,13 +1,15 @@
 #include "screens/StateGameover.h"
 
 #include "audio/Volume.h"
+#include "screens/ScreenParams.h"
 
 #include <cstddef>
 #include <cstdint>
 
 namespace
 {
-constexpr int kSnapshotAlpha = 64; // the last game frame at a quarter of its brightness
+constexpr int kSnapshotAlpha = 64;     // the last game frame at a quarter of its brightness
+constexpr std::size_t kNameLength = 3; // letters of a name in the table
 
 struct Firework {
     FadingBurst burst;
@@ -59,12 +61,12 @@ StateGameover::~StateGameover()
 
 int StateGameover::finalScore() const
 {
-    return params.size() > 1 ? params[1].intValue : 0;
+    return ScreenParams::score(params);
 }
 
 void StateGameover::enter()
 {
-    entering = params.size() >= 2 && params[1].intValue != 0;
+    entering = finalScore() != 0;
     table.load(SCORE_FILE);
     if (!entering) {
         return;
@@ -110,13 +112,17 @@ void StateGameover::handleInput()
         }
         if (controls.closeRequested) {
             // The window is closing or the process was asked to end: the program ends after
-            // this frame, and the score is kept under the letters chosen so far.
+            // this frame, and the score is kept under the letters chosen so far and the letter
+            // the screen offers, so that no name is ever blank.
+            if (name.size() < kNameLength) {
+                name += letter;
+            }
             storeEntry();
         }
         return;
     }
     if (controls.b || controls.start) {
-        params.resize(2);
+        ScreenParams::setBackToTitle(params);
         next = STATE_TITLE;
         change = true;
     }
@@ -152,7 +158,7 @@ void StateGameover::update()
             emitter.update();
         }
     }
-    if (entering && name.size() > 3) {
+    if (entering && name.size() > kNameLength) {
         storeEntry();
     }
     Volume::soundsFollowMusic({blurp, plague});
@@ -161,8 +167,8 @@ void StateGameover::update()
 void StateGameover::storeEntry()
 {
     entering = false;
-    if (name.size() > 3) {
-        name.resize(3); // the fourth letter only confirms the three before it
+    if (name.size() > kNameLength) {
+        name.resize(kNameLength); // the fourth letter only confirms the three before it
     }
     table.store(SCORE_FILE, name, static_cast<std::uint32_t>(finalScore()));
 }

@@ -12,12 +12,13 @@
 #include <vector>
 
 // After a game, and the "Hi Scores" screen of the title. A final score that reaches the table
-// (params[1].intValue) opens the name entry: letters picked with up and down, added with b and
-// taken back with x, over the dimmed last game frame with fireworks; the fourth letter stores the
-// first three with the score in "scores.txt". Closing the window or ending the process during
-// the name entry stores the letters chosen so far. The score goes into the file as it is at
-// that moment, so results stored meanwhile by another copy of the game stay. Otherwise, and
-// afterwards, the table is shown until b or start returns to the title.
+// (handed over in params, see ScreenParams.h) opens the name entry: letters picked with up and
+// down, added with b and taken back with x, over the dimmed last game frame with fireworks; the
+// fourth letter stores the first three with the score in "scores.txt". Closing the window or
+// ending the process during the name entry stores the letters chosen so far and the letter on
+// offer. The score goes into the file as it is at that moment, so results stored meanwhile by
+// another copy of the game stay. Otherwise, and afterwards, the table is shown until b or start
+// returns to the title.
 class StateGameover final : public BaseState
 {
   public:

@@ -2,7 +2,8 @@
 
 #include "audio/Volume.h"
 #include "core/base/Clock.h"
-#include "ui/ArrowLines.h"
+#include "screens/ScreenParams.h"
+#include "ui/PauseMenu.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,13 +18,6 @@ std::string framePath(const char* directory, int number)
     std::snprintf(name, sizeof name, "images/%s%02d.png", directory, number);
     return name;
 }
-
-constexpr int kArrowX = 50;
-constexpr int kResumeY = 95;
-constexpr int kQuitToTitleY = 125;
-constexpr int kQuitGameY = 155;
-// The pause menu's lines; choosing one sets pauseChoice to its index.
-constexpr int kPauseLines[] = {kResumeY, kQuitToTitleY, kQuitGameY};
 } // namespace
 
 StateMain::StateMain() : paused(false), pauseChoice(-1)
@@ -44,10 +38,13 @@ bool StateMain::isDemo() const
 
 int StateMain::characterFrom(const std::vector<StateParam>& records)
 {
-    if (!records.empty() && records[0].intValue != 0) {
-        return records[0].intValue;
-    }
-    return Playfield::kNoCharacter;
+    const int character = ScreenParams::character(records);
+    return character != 0 ? character : Playfield::kNoCharacter;
+}
+
+std::uint32_t StateMain::score() const
+{
+    return playfield.score.points;
 }
 
 void StateMain::loadAnimation(Sprite& sprite, const char* directory, int frames, int loops, bool setsReach)
@@ -82,13 +79,7 @@ void StateMain::enter()
     divideSound.load("sounds/bloop.wav");
     plagueSound.load("sounds/plague.wav");
 
-    pauseMenu = Menu("Pause Menu", "Resume", Point(90, kResumeY), Point(90, kResumeY), Colour(YELLOW));
-    pauseMenu.addItem(MenuItem("Quit to Title", Point(90, kQuitToTitleY), YELLOW));
-    pauseMenu.addItem(MenuItem("Quit Game", Point(90, kQuitGameY), YELLOW));
-    pauseMenu.loadFont("font/Tessel.ttf", 24);
-
-    arrow.load("images/arrow.png");
-    arrow.position = Point(kArrowX, kResumeY);
+    PauseMenu::load(pauseMenu, arrow);
 
     loadAnimation(redSprite, "red/", 14, -1, true);
     loadAnimation(playerMarker, "p1/", 10, -1, false);
@@ -107,7 +98,7 @@ void StateMain::enter()
     mutationSprite.position = Point(100, 0);
 
     // Whether this is a demo is decided here, once: record 1 later carries the score instead.
-    playfield.startGame(characterFrom(params), params.size() > 1 && params[1].intValue != 0);
+    playfield.startGame(characterFrom(params), ScreenParams::demo(params));
     if (!isDemo() && !playfield.creatures.empty()) {
         playerMarker.position = playfield.creatures[0].segments[0].position - Point(4, 4);
     }
@@ -138,12 +129,7 @@ void StateMain::playEvents()
         plagueSound.play();
     }
     if (e.gameOver) {
-        // Record 1 carries the score to the game-over screen.
-        if (params.size() < 2) {
-            params.resize(2);
-        }
-        params[1] = StateParam();
-        params[1].intValue = static_cast<int>(e.finalScore);
+        ScreenParams::setScore(params, static_cast<int>(e.finalScore));
         next = STATE_GAMEOVER;
         change = true;
     }
@@ -223,15 +209,15 @@ void StateMain::updateBanners()
 void StateMain::carryOutPauseChoice()
 {
     switch (pauseChoice) {
-    case 0:
+    case PauseMenu::RESUME:
         paused = false;
-        pauseChoice = -1;
+        pauseChoice = PauseMenu::NONE;
         break;
-    case 1:
+    case PauseMenu::QUIT_TO_TITLE:
         next = STATE_TITLE;
         change = true;
         break;
-    case 2:
+    case PauseMenu::QUIT_GAME:
         next = STATE_NONE;
         quit = true;
         break;
@@ -275,33 +261,22 @@ void StateMain::steerPlayer()
 
 void StateMain::handleInput()
 {
+    // Leaving the window during a game (another window took the focus, or it was minimised)
+    // presses Start, which opens the pause menu: the player comes back to the menu, not to a
+    // creature that swam on unsteered, and a recording of the game holds the pause like any
+    // other. A demo plays on.
+    controls.focusLossPressesStart = !paused && !isDemo();
     controls.update();
 
     if (controls.start) {
         paused = !paused;
         controls.reset();
     }
-    // Leaving the window during a game (another window took the focus, or it was minimised)
-    // opens the pause menu as Start would: the player comes back to the menu, not to a
-    // creature that swam on unsteered. A demo plays on.
-    if (controls.focusLost && !paused && !isDemo()) {
-        paused = true;
-        controls.reset();
-    }
     if (paused) {
-        const ArrowLines lines(kPauseLines);
-        int& y = arrow.position.y;
-        if (controls.up && lines.indexOf(y) >= 0) {
-            y = lines.above(y);
-            controls.reset();
-        }
-        if (controls.down && lines.indexOf(y) >= 0) {
-            y = lines.below(y);
-            controls.reset();
-        }
-        if (controls.b && pauseChoice == -1 && lines.indexOf(y) >= 0) {
-            pauseChoice = lines.indexOf(y);
-            controls.reset();
+        const PauseMenu::Choice choice =
+            PauseMenu::handleButtons(controls, arrow, pauseChoice == PauseMenu::NONE);
+        if (choice != PauseMenu::NONE) {
+            pauseChoice = choice;
         }
     } else if (!isDemo()) {
         steerPlayer();
@@ -338,10 +313,7 @@ void StateMain::drawScoreLine(SDL_Surface* screen)
 void StateMain::drawPauseOverlay(SDL_Surface* screen)
 {
     pauseBackdrop.noise(screen, 45, 90, 255, 190, 1);
-    SDL_Rect panel{50, 95, 200, 90};
-    SDL_FillRect(screen, &panel, 0);
-    arrow.draw(screen);
-    pauseMenu.draw(screen);
+    PauseMenu::drawPanel(screen, arrow, pauseMenu);
 }
 
 void StateMain::drawBanners(SDL_Surface* screen)

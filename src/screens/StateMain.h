@@ -54,11 +54,12 @@ class StateMain final : public BaseState
     void handleInput() override;
     void enter() override;
     void leave() override;
+    // The playfield's score.
+    std::uint32_t score() const override;
 
     // A demo, or the rest of the frame after a game over handed on a score (see Playfield).
     bool isDemo() const;
-    // The character in params: record 0's intValue when there is one and it is not 0, else
-    // none (4).
+    // The character handed over in params (see ScreenParams.h), or none (4) when there is none.
     static int characterFrom(const std::vector<StateParam>& records);
 
   private:

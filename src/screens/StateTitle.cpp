@@ -3,6 +3,7 @@
 #include "audio/Volume.h"
 #include "core/base/Clock.h"
 #include "engine/Engine.h"
+#include "screens/ScreenParams.h"
 #include "ui/ArrowLines.h"
 
 #include <algorithm>
@@ -105,10 +106,7 @@ void StateTitle::enter()
 
 void StateTitle::startGame(int character, int demo)
 {
-    params[0] = StateParam();
-    params[0].intValue = character;
-    params[1] = StateParam();
-    params[1].intValue = demo;
+    ScreenParams::setGame(params, character, demo != 0);
     next = STATE_MAIN;
     change = true;
 }
@@ -133,8 +131,7 @@ void StateTitle::update()
         change = true;
         break;
     case MODE_HIGH_SCORES:
-        // A single record tells the game-over screen to show the table only.
-        params.resize(1);
+        ScreenParams::setTableOnly(params);
         next = STATE_GAMEOVER;
         change = true;
         break;

@@ -28,6 +28,28 @@ for option in --help --version; do
   esac
 done
 
+# --help wins wherever it stands, over the replay options too.
+timeout 10 env -u DISPLAY SDL_VIDEODRIVER=nosuch "$binary" --replay "$work/none.hxr" --help >"$work/out" 2>"$work/err"
+rc=$?
+[ "$rc" = 0 ] || fail "--replay F --help: exit code $rc"
+head -n 1 "$work/out" | grep -qx "Usage: helixir \[options\]" || fail "--replay F --help: '$(head -n 1 "$work/out")'"
+
+# The replay options in the --opt=VALUE form: a check of a file that is not there says so and
+# ends with 2 at once, without a window; every unknown option is said in this run too.
+for form in "--verify=$work/none.hxr" "--verify $work/none.hxr"; do
+  # shellcheck disable=SC2086
+  timeout 10 env -u DISPLAY SDL_VIDEODRIVER=nosuch "$binary" $form --scale 9 --bogus >"$work/out" 2>"$work/err"
+  rc=$?
+  [ "$rc" = 2 ] || fail "$form: exit code $rc"
+  grep -q "^Cannot verify $work/none.hxr: " "$work/err" || fail "$form: stderr was '$(cat "$work/err")'"
+  [ "$(cat "$work/out")" = "Invalid Parameter: --scale 9!
+Invalid Parameter: --bogus!" ] || fail "$form: stdout was '$(cat "$work/out")'"
+done
+timeout 10 env -u DISPLAY SDL_VIDEODRIVER=nosuch "$binary" --replay=x.hxr --speed=9 >"$work/out" 2>"$work/err"
+rc=$?
+[ "$rc" = 2 ] || fail "--speed=9: exit code $rc"
+grep -q "from 1 to 8" "$work/err" || fail "--speed=9: stderr was '$(cat "$work/err")'"
+
 # An unknown option: its message ends with a newline, and the game still starts and runs.
 SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$binary" --nosuch --scale 12 >"$work/out" 2>"$work/err" &
 pid=$!

@@ -61,12 +61,12 @@ lock_held() { ! flock -n "$home/helixir/scores.txt.lock" true; }
 # The game holds the lock file open only while a store waits for or holds the lock.
 game_in_store() { ls -l "/proc/$game_pid/fd" 2>/dev/null | grep -q 'scores\.txt\.lock$'; }
 
-# signal (or close) | what happens before it | name stored
+# signal (or close) | what happens before it | name stored (the letter added and the one on offer)
 cases=(
-  "close|name entry|B"
-  "TERM|name entry|B"
-  "INT|name entry|B"
-  "HUP|name entry|B"
+  "close|name entry|BB"
+  "TERM|name entry|BB"
+  "INT|name entry|BB"
+  "HUP|name entry|BB"
   "HUP|a store waiting for the lock|BBB"
 )
 [ -n "${HELIXIR_SIGNAL_CASES:-}" ] && IFS=';' read -r -a cases <<<"$HELIXIR_SIGNAL_CASES"
@@ -80,7 +80,7 @@ for row in "${cases[@]}"; do
     continue
   fi
   holder=""
-  if [ "$name" != B ]; then
+  if [ "$moment" != "name entry" ]; then
     flock "$home/helixir/scores.txt.lock" sleep 60 &
     holder=$!
     until_within 10 lock_held || fail "$what: flock did not take the lock"

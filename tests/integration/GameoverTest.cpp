@@ -146,14 +146,16 @@ TEST_F(GameoverTest, ThreeLettersAndAFourthConfirmStoreTheThree)
 }
 
 // Closing the window (or a TERM, INT or HUP, which SDL turns into the same request) during the
-// name entry stores the score under the letters chosen so far, then ends the game.
+// name entry stores the score under the letters chosen so far and the letter on offer (never a
+// blank name), then ends the game.
 TEST_F(GameoverTest, ClosingTheWindowDuringTheNameEntryStoresTheLettersSoFar)
 {
     struct Case {
         const char* keys;
         const char* stored;
     };
-    for (const Case& c : {Case{"uubub", "CD"}, Case{"", ""}, Case{"bbb", "AAA"}}) {
+    for (const Case& c : {Case{"uubub", "CDD"}, Case{"", "A"}, Case{"uu", "C"}, Case{"bub", "ABB"},
+                          Case{"bbb", "AAA"}, Case{"bbbu", "AAA"}}) {
         GameHarness g;
         g.step();
         BaseState* from = g.game->state.get();

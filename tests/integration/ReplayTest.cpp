@@ -1,25 +1,31 @@
 #include "app/GamePlayback.h"
 #include "app/GameRecorder.h"
 #include "app/ReplayCommands.h"
+#include "app/ReplayPause.h"
+#include "app/ReplayViewer.h"
 #include "core/replay/ReplayFile.h"
 #include "core/replay/ReplayFolder.h"
 #include "core/replay/ReplayStream.h"
 #include "core/replay/RulesFingerprint.h"
 #include "screens/StateGameover.h"
 #include "screens/StateMain.h"
+#include "screens/StateTitle.h"
 #include "support/GameHarness.h"
 #include "support/TempDir.h"
 
+#include <SDL_mixer.h>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <set>
 #include <string>
 #include <vector>
 
 using testsupport::GameDriver;
 using testsupport::GameHarness;
+using testsupport::pushActive;
 using testsupport::pushKey;
 
 namespace
@@ -48,29 +54,32 @@ struct PlayedGame {
     std::string fileName;
     std::vector<std::uint64_t> frameHashes;
     std::vector<std::string> keptAfterwards;
+    bool pausedOnTheWay = false;
 };
 
 // The keys held in turn while the game runs, each for a while; a pause on the way.
 constexpr SDLKey kSteering[] = {SDLK_LEFT, SDLK_UP, SDLK_RIGHT, SDLK_DOWN, SDLK_KP7, SDLK_RIGHT};
 constexpr long kMaxFrames = 30000;
 
-PlayedGame playAGame()
-{
-    PlayedGame played;
-    GameHarness game;
-    GameRecorder recorder(game.clock);
-    ClockScope useRecorder(recorder.clock);
-    game.game->watcher = &recorder;
+// How the game on the way is paused: the player's Start, or the window going to the background.
+enum class PauseBy { Start, FocusLoss };
 
-    // From the title: "Start", then Speed (one line below Strength).
-    game.step();
+// From the title: "Start", then Speed (one line below Strength).
+void startASpeedGame(GameDriver& game)
+{
     game.runFrames(1);
     game.tap(SDLK_RETURN);
     game.tap(SDLK_DOWN);
     pushKey(SDLK_RETURN, true);
     EXPECT_TRUE(game.runUntilStateChanges(10));
     pushKey(SDLK_RETURN, false);
+}
 
+// Plays the game on the screen to its end: the steering keys in turn, a pause between frames 40
+// and 70, the wall clock a second further every 30 frames. Returns the pixels of each frame.
+std::vector<std::uint64_t> playToTheEnd(GameDriver& game, PauseBy pauseBy, bool& pausedOnTheWay)
+{
+    std::vector<std::uint64_t> hashes;
     SDLKey held = SDLK_UNKNOWN;
     long frame = 0;
     while (game.stateAs<StateMain>() && frame < kMaxFrames) {
@@ -81,15 +90,21 @@ PlayedGame playAGame()
         if (game.game->framesRun == before) {
             continue;
         }
-        if (game.stateAs<StateMain>()) {
-            played.frameHashes.push_back(hashScreen(game.screen()));
+        if (StateMain* main = game.stateAs<StateMain>()) {
+            hashes.push_back(hashScreen(game.screen()));
+            if (frame == 41) {
+                pausedOnTheWay = main->paused;
+            }
         }
         ++frame;
         if (frame % 30 == 0) {
             game.clock.setSeconds(game.clock.wall + 1);
         }
-        if (frame == 40 || frame == 70) {
-            // Start: the pause screen and back.
+        if (frame == 40 && pauseBy == PauseBy::FocusLoss) {
+            // Another window takes the keyboard: the pause screen.
+            pushActive(SDL_APPINPUTFOCUS, false);
+        } else if (frame == 40 || frame == 70) {
+            // Start: the pause screen, and back.
             pushKey(SDLK_ESCAPE, true);
             pushKey(SDLK_ESCAPE, false);
         }
@@ -101,15 +116,32 @@ PlayedGame playAGame()
             pushKey(held, true);
         }
     }
+    if (held != SDLK_UNKNOWN) {
+        pushKey(held, false);
+    }
     EXPECT_NE(nullptr, game.stateAs<StateGameover>())
         << "the game did not end within " << kMaxFrames << " frames";
+    return hashes;
+}
+
+PlayedGame playAGame(PauseBy pauseBy = PauseBy::Start)
+{
+    PlayedGame played;
+    GameHarness game;
+    GameRecorder recorder(game.clock);
+    ClockScope useRecorder(recorder.clock);
+    game.game->watcher = &recorder;
+
+    game.step();
+    startASpeedGame(game);
+    played.frameHashes = playToTheEnd(game, pauseBy, played.pausedOnTheWay);
     EXPECT_FALSE(recorder.lastSaved.empty());
     std::string why;
     EXPECT_EQ(ReplayFile::OK, ReplayFile::readBytes(recorder.lastSaved, played.fileBytes, why)) << why;
     played.fileName = fs::path(recorder.lastSaved).filename().string();
     // HELIXIR_REPLAY_EXPORT names a folder that receives the recording and its frames' pixel
     // hashes, for a build on another CPU to play back (test.sh does so under qemu-arm).
-    if (const char* to = std::getenv("HELIXIR_REPLAY_EXPORT"); to && *to) {
+    if (const char* to = std::getenv("HELIXIR_REPLAY_EXPORT"); to && *to && pauseBy == PauseBy::Start) {
         fs::copy_file(recorder.lastSaved, fs::path(to) / "game.hxr", fs::copy_options::overwrite_existing);
         std::ofstream hashes(fs::path(to) / "frames.txt");
         for (const std::uint64_t h : played.frameHashes) {
@@ -135,6 +167,69 @@ class PlaybackDriver : public GameDriver
         ::testing::internal::GetCapturedStdout();
     }
 };
+
+// The player's settings folder ($XDG_CONFIG_HOME) in a temporary folder while it lives.
+class ConfigHome
+{
+  public:
+    ConfigHome()
+    {
+        if (const char* old = std::getenv("XDG_CONFIG_HOME")) {
+            previous = old;
+            hadOne = true;
+        }
+        setenv("XDG_CONFIG_HOME", dir.root().c_str(), 1);
+        fs::create_directories(settingsPath().parent_path());
+    }
+    ~ConfigHome()
+    {
+        if (hadOne) {
+            setenv("XDG_CONFIG_HOME", previous.c_str(), 1);
+        } else {
+            unsetenv("XDG_CONFIG_HOME");
+        }
+    }
+    fs::path settingsPath() const { return fs::path(dir.root()) / "helixir" / "settings.ini"; }
+
+    testsupport::TempDir dir;
+
+  private:
+    std::string previous;
+    bool hadOne = false;
+};
+
+// The game as --replay makes it: the player's settings, the recorded game first, watched through
+// a ReplayViewer on the driver's manual clock. Make a ConfigHome first.
+class WatchDriver : public GameDriver
+{
+  public:
+    WatchDriver(const ReplayFile& file, std::FILE* messages)
+        : GameDriver(RunMode::Watch), viewer(file, clock, 1, "game.hxr", messages)
+    {
+        game->watcher = &viewer;
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        game->init();
+        ::testing::internal::GetCapturedStderr();
+        ::testing::internal::GetCapturedStdout();
+    }
+    ~WatchDriver() override { game.reset(); }
+
+    ReplayPause* pause() { return dynamic_cast<ReplayPause*>(game->overlay.get()); }
+
+    ReplayViewer viewer;
+    ClockScope useViewer{viewer.playback.clock};
+};
+
+std::string contentsOf(std::FILE* f)
+{
+    std::string text;
+    std::rewind(f);
+    for (int c; (c = std::fgetc(f)) != EOF;) {
+        text += static_cast<char>(c);
+    }
+    return text;
+}
 
 // A recording and its frames' hashes from HELIXIR_REPLAY_FROM (written through
 // HELIXIR_REPLAY_EXPORT, possibly on another CPU).
@@ -299,6 +394,187 @@ TEST_F(ReplayTest, VerifyRefusesDamagedFilesAndOtherRules)
     other.rules ^= 1;
     EXPECT_EQ(2, verify(other.encode())) << printed;
     EXPECT_NE(std::string::npos, printed.find("other rules")) << printed;
+}
+
+} // namespace
+
+namespace
+{
+
+// A check needs nothing of the game's folder: started in an empty folder it proves the score
+// and says nothing of the pictures and sounds it did not find.
+TEST_F(ReplayTest, VerifyRunsInAnyFolderWithoutAWordOfMissingPictures)
+{
+    testsupport::TempDir empty;
+    const std::string replay = empty.file("game.hxr");
+    std::string why;
+    ASSERT_TRUE(writeFileAtomically(replay, played->fileBytes, why)) << why;
+    const fs::path previous = fs::current_path();
+    fs::current_path(empty.root());
+    std::FILE* out = std::tmpfile();
+    ::testing::internal::CaptureStderr();
+    const int status = verifyReplay(replay, out, stderr);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    fs::current_path(previous);
+    EXPECT_EQ(0, status) << contentsOf(out);
+    EXPECT_EQ("", said);
+    EXPECT_EQ(std::set<std::string>{"game.hxr"}, empty.entries()) << "the check left files behind";
+    std::fclose(out);
+}
+
+TEST_F(ReplayTest, AGamePausedByLeavingTheWindowVerifies)
+{
+    const PlayedGame byFocus = playAGame(PauseBy::FocusLoss);
+    ASSERT_TRUE(byFocus.pausedOnTheWay) << "the focus loss did not pause the game";
+    EXPECT_EQ(0, verify(byFocus.fileBytes)) << printed;
+}
+
+// While a replay is watched, the viewer's Start and the window going to the background open the
+// viewer's pause, outside the game: the recorded game goes on frame for frame as it was played.
+// When it is over the run goes on as a normal one, and the next game is recorded.
+TEST_F(ReplayTest, WatchingPausesOutsideTheGameAndThenRecordsTheNextGame)
+{
+    const ReplayFile file = decoded();
+    ConfigHome config;
+    std::FILE* messages = std::tmpfile();
+    WatchDriver game(file, messages);
+    GamePlayback& playback = game.viewer.playback;
+
+    struct Pause {
+        std::size_t atFrame;
+        bool byFocus;
+        bool seen = false;
+    } pauses[] = {{100, false}, {300, true}};
+    std::vector<std::uint64_t> hashes;
+    int overlayFrames = 0;
+    while (!playback.finished && hashes.size() <= played->frameHashes.size()) {
+        const std::uint32_t before = playback.framesPlayed;
+        const std::uint64_t framesBefore = game.game->framesRun;
+        ASSERT_TRUE(game.step());
+        if (playback.framesPlayed != before) {
+            hashes.push_back(hashScreen(game.screen()));
+            for (Pause& p : pauses) {
+                if (hashes.size() == p.atFrame) {
+                    if (p.byFocus) {
+                        pushActive(SDL_APPINPUTFOCUS | SDL_APPACTIVE, false);
+                    } else {
+                        pushKey(SDLK_ESCAPE, true);
+                        pushKey(SDLK_ESCAPE, false);
+                    }
+                }
+            }
+        }
+        ReplayPause* pause = game.pause();
+        if (!pause || game.game->framesRun == framesBefore) {
+            continue;
+        }
+        Pause& current = hashes.size() < pauses[1].atFrame ? pauses[0] : pauses[1];
+        if (!current.seen) {
+            current.seen = true;
+            overlayFrames = 0;
+            ASSERT_NE(nullptr, game.stateAs<StateMain>());
+            EXPECT_FALSE(game.stateAs<StateMain>()->paused) << "the game's own pause opened";
+        }
+        // Start closes the pause; so does "Resume" after a walk down and back up.
+        ++overlayFrames;
+        if (!current.byFocus && overlayFrames == 3) {
+            pushKey(SDLK_ESCAPE, true);
+            pushKey(SDLK_ESCAPE, false);
+        } else if (current.byFocus && overlayFrames == 3) {
+            pushKey(SDLK_DOWN, true);
+            pushKey(SDLK_DOWN, false);
+        } else if (current.byFocus && overlayFrames == 5) {
+            EXPECT_EQ(125, pause->arrow.position.y);
+            pushKey(SDLK_UP, true);
+            pushKey(SDLK_UP, false);
+        } else if (current.byFocus && overlayFrames == 7) {
+            pushKey(SDLK_RETURN, true);
+            pushKey(SDLK_RETURN, false);
+        }
+    }
+    EXPECT_TRUE(pauses[0].seen) << "Start did not pause the replay";
+    EXPECT_TRUE(pauses[1].seen) << "leaving the window did not pause the replay";
+    ASSERT_EQ(played->frameHashes.size(), hashes.size());
+    for (std::size_t i = 0; i < hashes.size(); ++i) {
+        ASSERT_EQ(played->frameHashes[i], hashes[i]) << "frame " << i;
+    }
+    EXPECT_TRUE(playback.reachedGameOver);
+    EXPECT_EQ(file.score, playback.reachedScore);
+    EXPECT_FALSE(playback.cutShort);
+
+    // The table, then the title, then a game of the viewer's own, which is recorded.
+    ASSERT_NE(nullptr, game.runUntil<StateGameover>(5));
+    ASSERT_NE(nullptr, game.viewer.recorder);
+    game.tap(SDLK_RETURN);
+    ASSERT_NE(nullptr, game.runUntil<StateTitle>(5));
+    startASpeedGame(game);
+    ASSERT_NE(nullptr, game.stateAs<StateMain>());
+    bool pausedOnTheWay = false;
+    const std::vector<std::uint64_t> ownGame = playToTheEnd(game, PauseBy::FocusLoss, pausedOnTheWay);
+    EXPECT_TRUE(pausedOnTheWay);
+    ASSERT_FALSE(game.viewer.recorder->lastSaved.empty());
+    std::vector<std::uint8_t> bytes;
+    std::string why;
+    ASSERT_EQ(ReplayFile::OK, ReplayFile::readBytes(game.viewer.recorder->lastSaved, bytes, why)) << why;
+    EXPECT_EQ(0, verify(bytes)) << printed;
+    EXPECT_EQ("", contentsOf(messages));
+    std::fclose(messages);
+}
+
+TEST_F(ReplayTest, AReplayThatEndsBeforeItsGameSaysSoAndGoesOnFromTheTitle)
+{
+    ReplayFile file = decoded();
+    file.frames = 200;
+    ConfigHome config;
+    std::FILE* messages = std::tmpfile();
+    WatchDriver game(file, messages);
+    ASSERT_NE(nullptr, game.runUntil<StateTitle>(400));
+    EXPECT_TRUE(game.viewer.playback.cutShort);
+    EXPECT_FALSE(game.viewer.playback.reachedGameOver);
+    EXPECT_EQ(200u, game.viewer.playback.framesPlayed);
+    EXPECT_NE(nullptr, game.viewer.recorder);
+    EXPECT_EQ("The replay game.hxr ends before its game does\n", contentsOf(messages));
+    std::fclose(messages);
+}
+
+// Watching is a run of the player's: their keys open the viewer's pause, the volume is theirs
+// from the file, the volume buttons work in the replay and in its pause, and the change is
+// written back.
+TEST_F(ReplayTest, WatchingUsesThePlayersKeysAndVolumeAndKeepsTheVolume)
+{
+    const ReplayFile file = decoded();
+    ConfigHome config;
+    testsupport::writeBytes(config.settingsPath().string(),
+                            "volume = 8\nkey_start = m\nkey_volume_down = j\n");
+    Mix_VolumeMusic(MIX_MAX_VOLUME);
+    std::FILE* messages = std::tmpfile();
+    {
+        WatchDriver game(file, messages);
+        game.runFrames(20);
+        ASSERT_NE(nullptr, game.stateAs<StateMain>());
+        EXPECT_EQ(8, Mix_VolumeMusic(-1));
+
+        game.tap(SDLK_j); // the player's volume down, in the replay
+        EXPECT_EQ(6, Mix_VolumeMusic(-1));
+        EXPECT_EQ(nullptr, game.pause());
+        game.tap(SDLK_ESCAPE); // not the player's Start any more
+        EXPECT_EQ(nullptr, game.pause());
+
+        pushKey(SDLK_m, true);
+        pushKey(SDLK_m, false);
+        game.runFrames(2);
+        ASSERT_NE(nullptr, game.pause()) << "the player's Start did not pause the replay";
+        game.tap(SDLK_j); // and in its pause
+        EXPECT_EQ(4, Mix_VolumeMusic(-1));
+        game.tap(SDLK_m);
+        game.runFrames(1);
+        EXPECT_EQ(nullptr, game.pause());
+        EXPECT_TRUE(game.viewer.playback.playing());
+        EXPECT_FALSE(game.viewer.playback.reader.diverged());
+    }
+    EXPECT_NE(std::string::npos, testsupport::readBytes(config.settingsPath().string()).find("volume = 4"))
+        << testsupport::readBytes(config.settingsPath().string());
+    std::fclose(messages);
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // The real game (SnakeGame) on SDL's dummy drivers, in a working directory linked to the shipped
 // data, on a manual clock, stepped frame by frame: what the in-process tests and the headless
 // drivers (soaks, leak cycles) share. No test framework here.
-#include "app/SnakeGame.h"
+#include "app/GameBuilder.h"
 #include "core/base/Clock.h"
 #include "support/SdlInput.h"
 
@@ -90,11 +90,11 @@ class GameDriver
     bool ended = false;
 
   protected:
-    GameDriver()
+    explicit GameDriver(RunMode mode = RunMode::Test)
     {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-        game = std::make_unique<SnakeGame>("Helixir", 320, 240, FPS30);
+        game = buildGame(mode);
     }
 
     // Called after each successful step.

@@ -8,7 +8,7 @@ struct PlayfieldEvents {
     int bites = 0;                // segments bitten off in the world pass (eat sound each)
     int playerBitten = 0;         // of those, segments bitten off creature 0 (multiplier back to 1)
     int deaths = 0;               // creatures that lost their last segment and were removed
-    bool gameOver = false;        // a death in a normal game: the score went into params[1]
+    bool gameOver = false;        // a death in a normal game: the score is final
     std::uint32_t finalScore = 0; // the score handed on at the game over
     int plagues = 0;              // plague sound and banner
     int mutations = 0;            // plague sound and mutation banner

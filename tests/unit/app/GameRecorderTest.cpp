@@ -28,7 +28,7 @@ void playThrough(GameRecorder& recorder, ManualClock& clock, int character, int 
         recorder.frameStarting();
         clock.advance(34);
         recorder.clock.ticks();
-        recorder.afterUpdate(f % 7 == 0 ? 4u : 0u);
+        recorder.afterUpdate(f % 7 == 0 ? 4u : 0u, false);
         recorder.frameDone();
     }
     std::vector<StateParam> over(2);

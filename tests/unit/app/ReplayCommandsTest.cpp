@@ -1,5 +1,7 @@
 #include "app/ReplayCommands.h"
 
+#include "app/CommandLine.h"
+
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -7,33 +9,69 @@
 namespace
 {
 
+// The command line as main reads it: parsed, then refused or carried out.
+struct Outcome {
+    int status; // 0: the run would start
+    std::string said;
+    CommandLine line;
+};
+
+Outcome run(const std::vector<std::string>& args)
+{
+    std::vector<char*> argv{const_cast<char*>("helixir")};
+    for (const std::string& a : args) {
+        argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    Outcome o;
+    ::testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStdout();
+    o.line = parseCommandLine(static_cast<int>(argv.size()), argv.data(), stdout);
+    o.status = refuseCommandLine(o.line, stderr);
+    if (o.status == 0 && o.line.verify) {
+        o.status = verifyReplay(*o.line.verify, stdout, stderr);
+    } else if (o.status == 0 && o.line.replay) {
+        o.status = watchReplay(*o.line.replay, o.line.speed.value_or(1), o.line);
+    }
+    o.said = ::testing::internal::GetCapturedStdout();
+    o.said += ::testing::internal::GetCapturedStderr();
+    return o;
+}
+
 TEST(ReplayCommandsTest, CommandLinesThatCannotBeCarriedOutSayWhyAndExitWith2)
 {
     const struct {
         std::vector<std::string> args;
-        int status;
         const char* said;
     } cases[] = {
-        {{}, -1, ""},
-        {{"-r"}, -1, ""},
-        {{"--verify"}, 2, "--verify needs a value"},
-        {{"--replay", "a.hxr", "--verify", "b.hxr"}, 2, "cannot be used together"},
-        {{"--speed", "2"}, 2, "--speed goes with --replay"},
-        {{"--replay", "a.hxr", "--speed", "9"}, 2, "from 1 to 8"},
-        {{"--replay", "a.hxr", "--speed", "2x"}, 2, "from 1 to 8"},
-        {{"--verify", "/nonexistent/a.hxr"}, 2, "Cannot verify /nonexistent/a.hxr: No such file"},
-        {{"--replay", "/"}, 2, "Cannot play /: not a regular file"},
+        {{"--verify"}, "--verify needs a file"},
+        {{"--verify="}, "--verify needs a file"},
+        {{"--replay", "-r"}, "--replay needs a file"},
+        {{"--replay", "a.hxr", "--verify", "b.hxr"}, "cannot be used together"},
+        {{"--replay=a.hxr", "--verify=b.hxr"}, "cannot be used together"},
+        {{"--speed", "2"}, "--speed goes with --replay"},
+        {{"--speed=2"}, "--speed goes with --replay"},
+        {{"--replay", "a.hxr", "--speed", "9"}, "from 1 to 8"},
+        {{"--replay", "a.hxr", "--speed=2x"}, "from 1 to 8"},
+        {{"--verify", "/nonexistent/a.hxr"}, "Cannot verify /nonexistent/a.hxr: No such file"},
+        {{"--verify=/nonexistent/a.hxr"}, "Cannot verify /nonexistent/a.hxr: No such file"},
+        {{"--verify", "/nonexistent/a.hxr", "--scale", "9", "--bogus"}, "Invalid Parameter: --bogus!"},
+        {{"--replay", "/"}, "Cannot play /: not a regular file"},
+        {{"--replay=/", "--speed=3"}, "Cannot play /: not a regular file"},
     };
     for (const auto& c : cases) {
-        std::vector<char*> argv{const_cast<char*>("helixir")};
-        for (const std::string& a : c.args) {
-            argv.push_back(const_cast<char*>(a.c_str()));
-        }
-        ::testing::internal::CaptureStderr();
-        const int status = runReplayCommand(static_cast<int>(argv.size()), argv.data());
-        const std::string said = ::testing::internal::GetCapturedStderr();
-        EXPECT_EQ(c.status, status) << testing::PrintToString(c.args);
-        EXPECT_NE(std::string::npos, said.find(c.said)) << testing::PrintToString(c.args) << ": " << said;
+        const Outcome o = run(c.args);
+        EXPECT_EQ(2, o.status) << testing::PrintToString(c.args);
+        EXPECT_NE(std::string::npos, o.said.find(c.said)) << testing::PrintToString(c.args) << ": " << o.said;
+    }
+}
+
+TEST(ReplayCommandsTest, RunsThatNeedNoReplayStartAsUsual)
+{
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{}, {"-r"}, {"--scale", "2"}, {"--bogus"}}) {
+        const Outcome o = run(args);
+        EXPECT_EQ(0, o.status) << testing::PrintToString(args);
+        EXPECT_FALSE(o.line.replay || o.line.verify || o.line.speed) << testing::PrintToString(args);
     }
 }
 

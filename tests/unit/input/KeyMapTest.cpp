@@ -182,3 +182,47 @@ TEST_F(KeyMapControlsTest, FocusLossIsSeenForOneUpdateAndSurvivesReset)
 }
 
 } // namespace
+
+namespace
+{
+
+// While the game asks for it, the window going to the background is a Start press for one
+// update, which whatever follows the controls (a recording) sees like the player's own.
+TEST_F(KeyMapControlsTest, AFocusLossPressesStartForOneUpdateWhenAsked)
+{
+    struct Feed final : ControlsFeed {
+        std::uint32_t seen = 0;
+        bool lost = false;
+        std::uint32_t afterUpdate(std::uint32_t held, bool focusLost) override
+        {
+            seen = held;
+            lost = focusLost;
+            return held;
+        }
+    } feed;
+    controls.feed = &feed;
+    const struct {
+        const char* name;
+        bool asked;
+        Uint8 state;
+        bool start;
+    } cases[] = {
+        {"asked, keyboard focus lost", true, SDL_APPINPUTFOCUS, true},
+        {"asked, minimised", true, SDL_APPACTIVE, true},
+        {"asked, the mouse left", true, SDL_APPMOUSEFOCUS, false},
+        {"not asked (paused, a demo)", false, SDL_APPINPUTFOCUS, false},
+    };
+    for (const auto& c : cases) {
+        controls.focusLossPressesStart = c.asked;
+        pushActive(c.state, false);
+        controls.update();
+        EXPECT_EQ(c.start, controls.start) << c.name;
+        EXPECT_EQ(c.start, (feed.seen >> Controls::START) & 1u) << c.name << ": the feed sees it";
+        EXPECT_EQ(c.state != SDL_APPMOUSEFOCUS, feed.lost) << c.name;
+        controls.update();
+        EXPECT_FALSE(controls.start) << c.name << ": released at the next update";
+    }
+    controls.feed = nullptr;
+}
+
+} // namespace
