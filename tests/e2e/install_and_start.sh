@@ -66,6 +66,19 @@ fi
 snapshot() { (cd "$prefix" && find . -printf '%p %s %T@\n' | sort); }
 snapshot >"$work/prefix.before"
 
+# The command reached through symbolic links elsewhere, as a player links it into ~/bin: an
+# absolute link, and a relative link to that one from another folder. It finds the installed
+# game from where the command really is.
+mkdir -p "$work/links/bin" "$work/links/other"
+ln -s "$prefix/$command_path" "$work/links/bin/helixir"
+ln -s ../bin/helixir "$work/links/other/hx"
+for link in "$work/links/bin/helixir" "$work/links/other/hx"; do
+  out=$(cd "$work/links" && XDG_DATA_HOME="$work/xdg-links" XDG_CONFIG_HOME="$work/config-links" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$link" --version 2>&1)
+  rc=$?
+  [ "$rc" = 0 ] && [ "$out" = "helixir $(sed -n 's/^project(Helixir VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")" ] ||
+    fail "started through the link ${link#"$work/"}: status $rc, said '$out'"
+done
+
 mkdir -p "$work/elsewhere"
 cd "$work/elsewhere"
 XDG_DATA_HOME="$xdg" XDG_CONFIG_HOME="$work/config" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$game" >"$work/out" 2>&1 &

@@ -23,10 +23,15 @@ cp "$script" "$port/Helixir.sh"
 echo credits >"$game/credits.crd"
 echo shipped >"$game/scores.txt"
 # The stand-in game: writes what it saw, then ends with $GAME_STATUS, or waits for TERM when
-# GAME_WAITS is set.
+# GAME_WAITS is set. With HELPER_READY it first waits for that file, which the stand-in helper
+# makes once it has noted its arguments and can be ended: the script ends the helper as soon as
+# the game ends, and a game quicker than the helper would leave nothing to check.
 cat >"$game/helixir.aarch64" <<'GAME'
 #!/bin/bash
 echo $$ >"$RECORD.pid"
+if [ -n "${HELPER_READY:-}" ]; then
+  for _ in $(seq 1 300); do [ -e "$HELPER_READY" ] && break; sleep 0.1; done
+fi
 [ -n "${GAME_WAITS:-}" ] && trap 'echo TERM >>"$RECORD"; exit 0' TERM
 {
   echo "cwd=$PWD"
@@ -79,9 +84,10 @@ firmware=$work/firmware
 mkdir -p "$firmware/PortMaster"
 cat >"$work/helper" <<HELPER
 #!/bin/bash
+trap 'echo ended >"$work/helper-ended"; exit 0' TERM
 echo \$\$ >"$work/helper.pid"
 echo "\$*" >"$work/helper-args"
-trap 'echo ended >"$work/helper-ended"; exit 0' TERM
+: >"$work/helper-ready"
 while :; do sleep 0.1; done
 HELPER
 chmod +x "$work/helper"
@@ -89,7 +95,7 @@ cat >"$firmware/PortMaster/control.txt" <<CONTROL
 get_controls() { sdl_controllerconfig="the-firmware-mapping"; GPTOKEYB="$work/helper"; }
 pm_finish() { echo finished >"$work/finished"; }
 CONTROL
-run || fail "the script failed with a port manager"
+run HELPER_READY="$work/helper-ready" || fail "the script failed with a port manager"
 seen "pad=the-firmware-mapping" || fail "the firmware's mapping did not reach the game: $(cat "$record")"
 [ "$(cat "$work/helper-args" 2>/dev/null)" = helixir.aarch64 ] || fail "the helper was not started for helixir.aarch64"
 for _ in $(seq 1 300); do [ -e "$work/helper-ended" ] && break; sleep 0.1; done
