@@ -4,8 +4,10 @@
 # pad's mapping, starts and ends the exit-hotkey helper and calls the manager's clean-up; the
 # player's files stay in conf/; the game's status is the script's; a signal to the script
 # reaches the game.
+# Usage: port_launch.sh HELIXIR_SH LAUNCH_SH (the port's script and the launcher it packs)
 set -u
 script=$1
+launcher=$2
 work=$(mktemp -d)
 # Stand-ins a broken script left running are ended by the process ids they wrote.
 cleanup() {
@@ -20,6 +22,7 @@ port=$work/ports
 game=$port/helixir
 mkdir -p "$game/font" "$game/images" "$game/sounds" "$game/music" "$game/libs.aarch64"
 cp "$script" "$port/Helixir.sh"
+cp "$launcher" "$game/launch.sh"
 echo credits >"$game/credits.crd"
 echo shipped >"$game/scores.txt"
 # The stand-in game: writes what it saw, then ends with $GAME_STATUS, or waits for TERM when
