@@ -111,6 +111,6 @@ measure_frame() {
   printf '%-26s %12s  %s\n' "$name" "$figure" "$description"
 }
 
-while IFS='|' read -r -u 3 executable name count description; do
+while IFS='|' read -r -u 3 _ executable name count _ _ description; do
   measure_frame "$executable" "$name" "$count" "$description"
 done 3< <(bench_cases --kind frame --counted x86)
