@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The one reader of bench/cases.txt, sourced by bench.sh, bench/callgrind.sh, bench/arm/count.sh
 # and bench/arm/attribute.sh.
 #
