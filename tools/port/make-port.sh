@@ -22,7 +22,7 @@ out=$root
 while [ $# -gt 0 ]; do
   case $1 in
     --build-dir) build=$(realpath "$2"); shift 2 ;;
-    --out) out=$(realpath "$2"); shift 2 ;;
+    --out) mkdir -p "$2"; out=$(realpath "$2"); shift 2 ;;
     *) echo "usage: $0 [--build-dir DIR] [--out DIR]" >&2; exit 2 ;;
   esac
 done
