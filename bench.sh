@@ -49,10 +49,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 echo "Measuring (a few minutes under valgrind)..." >&2
-# table_cases: kind, executable, name and row of every case that has a row in the tables, in
-# their order, one line each, separated by '|'.
-table_cases() { awk -F'|' '!/^#/ && $5 != "" { print $1 "|" $2 "|" $3 "|" $5 }' bench/cases.txt; }
-table_names=$(table_cases | awk -F'|' '$1 == "frame" || $1 == "call" { printf "%s%s", sep, $3; sep = "|" }')
+source bench/cases.sh
+# The names of the frame and call cases that have a row in the tables, as one pattern.
+table_names=$(bench_cases --in-tables --kind frame,call | cut -d'|' -f3 | paste -sd'|' -)
 bench/callgrind.sh "$build" "^($table_names)\$" >"$work/callgrind" || echo "bench/callgrind.sh failed; its figures show as n/a" >&2
 bench/rules/run.sh "$build" >"$work/rules" 2>/dev/null || echo "bench/rules/run.sh failed" >&2
 /usr/bin/time -v "$build/tests/soak/game_soak" 3600 3600 >/dev/null 2>"$work/memory" ||
@@ -92,13 +91,13 @@ row() {
   line "$description" "$before" "$(fmt_instr "$figure")" "6.70 M" "1.50 M" "$share" "$result"
 }
 
-while IFS='|' read -r kind _ name description; do
+while IFS='|' read -r kind _ name _ _ description _; do
   was=$(before "$(row_name "$kind" "$name")" 2)
   case $kind in
     frame | call) row "$description" "$was" "$(callgrind_figure "$name")" ;;
     rules) row "$description" "$was" "$(rules_figure "${name% *}" "${name#* }")" ;;
   esac
-done < <(table_cases)
+done < <(bench_cases --in-tables)
 
 peak_kb=$(sed -n 's/.*Maximum resident set size (kbytes): *\([0-9]*\).*/\1/p' "$work/memory")
 # The peak-memory row of a table, from kilobytes (empty: not measured); with a second argument,
@@ -165,10 +164,10 @@ arm_row() {
 
 echo
 arm_line "on the handhelds' ARM" "before" "armel" "aarch64" "budget" "target" "share" "result"
-while IFS='|' read -r kind _ name description; do
+while IFS='|' read -r kind _ name _ _ description _; do
   name=$(row_name "$kind" "$name")
   arm_row "$description" "$(before "$name" 3)" "$(arm_figure "$name")" "$(arm_figure "$name" "$work/aarch64")"
-done < <(table_cases)
+done < <(bench_cases --in-tables)
 arm_kb=$(arm_figure memory-kb)
 memory_row "$arm_kb" arm
 echo

@@ -67,73 +67,90 @@ rm -f "$e2e_log"
 echo "window, install and package tests: $((SECONDS - e2e_started)) s, status $e2e_status"
 [ "$e2e_status" = 0 ] || exit "$e2e_status"
 
-if [ "${HELIXIR_TEST_ARM:-1}" = 1 ]; then
-step "the handheld's 32-bit ARM: the whole in-process suite and a demo soak under qemu-arm"
+# The handheld's 32-bit ARM: the whole in-process suite and a demo soak under qemu-arm.
 # Our code is built for the console's ARM920T and linked against Debian's armel libraries in a
 # sysroot shared by every clone (tools/arm-sysroot.sh makes it once). The desktop variant runs the
 # tests: they press keys, and its platform layer runs no shell command, where the handheld's
 # loads the console's kernel module through /sbin at start-up. The handheld variant, the one that
 # ships, is built as well. The window is the handheld's own 320x240: sdl12-compat's software 3x
 # scaling of every frame on the dummy driver is SDL's code, tested in step 1, and slow under qemu.
-arm_started=$SECONDS
-source tools/arm-build.sh
-helixir_configure_arm build-arm armel -DHELIXIR_PLATFORM=desktop -DHELIXIR_BUILD_BENCH=OFF
-arm_sysroot=$helixir_arm_sysroot
-cmake --build build-arm -j"$jobs"
-helixir_configure_arm build-arm-handheld armel -DHELIXIR_PLATFORM=handheld \
-  -DHELIXIR_BUILD_TESTS=OFF -DHELIXIR_BUILD_BENCH=OFF
-cmake --build build-arm-handheld -j"$jobs"
-# Everything that runs in process; the window tests (Xvfb, xdotool) and the asset generator
-# stay on x86.
-export SDL12COMPAT_WINDOW_SCALING=1
-ctest --test-dir build-arm --output-on-failure -j"$jobs" -LE e2e -E 'assets_match_generator'
-qemu-arm -L "$arm_sysroot" build-arm/tests/soak/game_soak 20000 5000
-# A game recorded here on x86 (through pushed keys) plays back under qemu-arm to the same pixels
-# in every frame, and --verify confirms its score there.
-replay_dir=$(mktemp -d)
-HELIXIR_REPLAY_EXPORT=$replay_dir build-tests/tests/integration_tests --gtest_filter='ReplayTest.AFinished*' >/dev/null
-HELIXIR_REPLAY_FROM=$replay_dir qemu-arm -L "$arm_sysroot" build-arm/tests/integration_tests --gtest_filter='ReplayTest.*'
-rm -rf "$replay_dir"
-unset SDL12COMPAT_WINDOW_SCALING
-echo "ARM step: $((SECONDS - arm_started)) s"
+arm_32bit() {
+  step "the handheld's 32-bit ARM: the whole in-process suite and a demo soak under qemu-arm"
+  local started=$SECONDS arm_sysroot replay_dir
+  helixir_configure_arm build-arm armel -DHELIXIR_PLATFORM=desktop -DHELIXIR_BUILD_BENCH=OFF
+  arm_sysroot=$helixir_arm_sysroot
+  cmake --build build-arm -j"$jobs"
+  helixir_configure_arm build-arm-handheld armel -DHELIXIR_PLATFORM=handheld \
+    -DHELIXIR_BUILD_TESTS=OFF -DHELIXIR_BUILD_BENCH=OFF
+  cmake --build build-arm-handheld -j"$jobs"
+  # Everything that runs in process; the window tests (Xvfb, xdotool) and the asset generator
+  # stay on x86.
+  export SDL12COMPAT_WINDOW_SCALING=1
+  ctest --test-dir build-arm --output-on-failure -j"$jobs" -LE e2e -E 'assets_match_generator'
+  qemu-arm -L "$arm_sysroot" build-arm/tests/soak/game_soak 20000 5000
+  # A game recorded here on x86 (through pushed keys) plays back under qemu-arm to the same pixels
+  # in every frame, and --verify confirms its score there.
+  replay_dir=$(mktemp -d)
+  HELIXIR_REPLAY_EXPORT=$replay_dir build-tests/tests/integration_tests --gtest_filter='ReplayTest.AFinished*' >/dev/null
+  HELIXIR_REPLAY_FROM=$replay_dir qemu-arm -L "$arm_sysroot" build-arm/tests/integration_tests --gtest_filter='ReplayTest.*'
+  rm -rf "$replay_dir"
+  unset SDL12COMPAT_WINDOW_SCALING
+  echo "ARM step: $((SECONDS - started)) s"
+}
 
-step "today's 64-bit ARM handhelds: the in-process suite, a demo soak and the port on a bare device"
 # The same for arm64, the build that the port ships (the desktop variant: the pad through SDL's
-# game-controller mapping). Then the port's zip is made from this build and run by its launch
-# script in a root holding only the C library and SDL2, as a handheld's firmware offers.
-aarch64_started=$SECONDS
-helixir_configure_arm build-aarch64 arm64 -DHELIXIR_PLATFORM=desktop -DHELIXIR_BUILD_BENCH=OFF
-aarch64_sysroot=$helixir_arm_sysroot
-cmake --build build-aarch64 -j"$jobs"
-export SDL12COMPAT_WINDOW_SCALING=1
-ctest --test-dir build-aarch64 --output-on-failure -j"$jobs" -LE e2e -E 'assets_match_generator'
-qemu-aarch64 -L "$aarch64_sysroot" build-aarch64/tests/soak/game_soak 20000 5000
-unset SDL12COMPAT_WINDOW_SCALING
-# The port's checks mostly wait for the game under qemu: the fuzzing runs beside them, at a
-# lower priority (its results follow this step).
-fuzz_log=$(mktemp)
-nice -n 10 fuzz/run.sh 30 >"$fuzz_log" 2>&1 &
-fuzz_pid=$!
-trap 'kill "$fuzz_pid" 2>/dev/null; rm -f "$fuzz_log"' EXIT
-port_out=$(mktemp -d)
-tools/port/make-port.sh --build-dir build-aarch64 --out "$port_out"
-tools/port/check-device.sh "$port_out/helixir-port-aarch64.zip"
-# The port's game in a window under Xvfb: TERM in the name entry and during a store that waits
-# for the lock keeps the entry (about 40 s).
-tools/port/check-signals.sh "$port_out/helixir-port-aarch64.zip" build-tests/tools/credits/helixir_credits
-rm -rf "$port_out"
-echo "64-bit ARM step: $((SECONDS - aarch64_started)) s"
+# game-controller mapping).
+arm_64bit() {
+  step "today's 64-bit ARM handhelds: the in-process suite, a demo soak and the port on a bare device"
+  aarch64_started=$SECONDS
+  local aarch64_sysroot
+  helixir_configure_arm build-aarch64 arm64 -DHELIXIR_PLATFORM=desktop -DHELIXIR_BUILD_BENCH=OFF
+  aarch64_sysroot=$helixir_arm_sysroot
+  cmake --build build-aarch64 -j"$jobs"
+  export SDL12COMPAT_WINDOW_SCALING=1
+  ctest --test-dir build-aarch64 --output-on-failure -j"$jobs" -LE e2e -E 'assets_match_generator'
+  qemu-aarch64 -L "$aarch64_sysroot" build-aarch64/tests/soak/game_soak 20000 5000
+  unset SDL12COMPAT_WINDOW_SCALING
+}
 
-step "fuzzing the data-file readers (run beside the port's checks)"
-fuzz_status=0
-wait "$fuzz_pid" || fuzz_status=$?
-trap - EXIT
-cat "$fuzz_log"
-rm -f "$fuzz_log"
-exit "$fuzz_status"
+# The port's zip made from the arm64 build and run by its launch script in a root holding only
+# the C library and SDL2, as a handheld's firmware offers; then its game in a window under Xvfb:
+# TERM in the name entry and during a store that waits for the lock keeps the entry (about 40 s).
+arm_port_checks() {
+  local port_out
+  port_out=$(mktemp -d)
+  tools/port/make-port.sh --build-dir build-aarch64 --out "$port_out"
+  tools/port/check-device.sh "$port_out/helixir-port-aarch64.zip"
+  tools/port/check-signals.sh "$port_out/helixir-port-aarch64.zip" build-tests/tools/credits/helixir_credits
+  rm -rf "$port_out"
+  echo "64-bit ARM step: $((SECONDS - aarch64_started)) s"
+}
+
+# fuzz_beside COMMAND...: a short fuzzing run of the data-file and replay readers beside COMMAND,
+# at a lower priority (the port's checks mostly wait for the game under qemu); its results
+# follow COMMAND's, and its status is the script's.
+fuzz_beside() {
+  local fuzz_log fuzz_pid fuzz_status=0
+  fuzz_log=$(mktemp)
+  nice -n 10 fuzz/run.sh 30 >"$fuzz_log" 2>&1 &
+  fuzz_pid=$!
+  # shellcheck disable=SC2064 # the names are fixed now
+  trap "kill $fuzz_pid 2>/dev/null; rm -f '$fuzz_log'" EXIT
+  "$@"
+  step "fuzzing the data-file readers"
+  wait "$fuzz_pid" || fuzz_status=$?
+  trap - EXIT
+  cat "$fuzz_log"
+  rm -f "$fuzz_log"
+  return "$fuzz_status"
+}
+
+if [ "${HELIXIR_TEST_ARM:-1}" = 1 ]; then
+  source tools/arm-build.sh
+  arm_32bit
+  arm_64bit
+  fuzz_beside arm_port_checks
 else
   step "the handhelds' ARM: left out (HELIXIR_TEST_ARM=0)"
+  fuzz_beside true
 fi
-
-step "fuzzing the data-file readers"
-fuzz/run.sh 30

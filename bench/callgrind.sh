@@ -65,17 +65,12 @@ measure() {
   printf '%-26s %12s  %s\n' "$name" "$figure" "$description"
 }
 
-# cases KIND: the executable, name, count and description of every case of that kind in
-# bench/cases.txt that callgrind counts, one line each, separated by '|'.
-cases() {
-  awk -F'|' -v kind="$1" '!/^#/ && $1 == kind { split($4, count, " ")
-    if (count[1] != "-") print $2 "|" $3 "|" count[1] "|" $6 }' "$here/cases.txt"
-}
+source "$here/cases.sh"
 
 printf '%-26s %12s  %s\n' "benchmark" "instr/call" "what"
-while IFS='|' read -r -u 3 executable name count description; do
+while IFS='|' read -r -u 3 _ executable name count _ _ description; do
   measure "$executable" "$name" "$count" "$description"
-done 3< <(cases call)
+done 3< <(bench_cases --kind call --counted x86)
 
 # Frame benchmarks count one whole frame of a screen: the game's own update, handleInput and
 # draw, without SDL_Flip (on the handheld the flip is the hardware's page flip; here it is
@@ -116,6 +111,6 @@ measure_frame() {
   printf '%-26s %12s  %s\n' "$name" "$figure" "$description"
 }
 
-while IFS='|' read -r -u 3 executable name count description; do
+while IFS='|' read -r -u 3 _ executable name count _ _ description; do
   measure_frame "$executable" "$name" "$count" "$description"
-done 3< <(cases frame)
+done 3< <(bench_cases --kind frame --counted x86)

@@ -2,7 +2,8 @@
 # Starts the game in the player's own working directory, $XDG_DATA_HOME/helixir
 # (~/.local/share/helixir by default): the shipped assets are linked there, and the player's
 # own copy of the score table is made from the shipped one on the first start, so playing
-# never writes into the shipped data.
+# never writes into the shipped data. The one place that sets up that folder: the installed
+# command, ./play.sh and the handheld port's Helixir.sh all start the game through it.
 # Usage: launch.sh BINARY DATA_DIR [game options]
 set -euo pipefail
 binary=$(realpath "$1")
@@ -41,7 +42,8 @@ fi
 # Only links this launcher made are replaced: a link named after the item it leads to (the
 # shipped data may have moved since, so it may dangle). A real folder or file, or a link of the
 # player's own, is left alone and the game uses it. A link that is already right is not touched,
-# so a folder that is set up may be read-only.
+# so a folder that is set up may be read-only. Where the file system holds no links (a memory
+# card's FAT or exFAT), the item is copied once instead.
 for item in font images sounds music credits.crd; do
   [ -e "$data/$item" ] || continue
   dest=$home_dir/$item
@@ -58,8 +60,11 @@ for item in font images sounds music credits.crd; do
     continue
   fi
   if ! why=$(ln -sfn -- "$data/$item" "$dest" 2>&1); then
-    echo "$me: cannot set up $home_dir: ${why##*: }" >&2
-    exit 1
+    # Without links there is no link of the launcher's in the way: the copy goes nowhere else.
+    if [ -L "$dest" ] || ! cp -R -- "$data/$item" "$dest" 2>/dev/null; then
+      echo "$me: cannot set up $home_dir: ${why##*: }" >&2
+      exit 1
+    fi
   fi
 done
 if [ ! -e "$home_dir/scores.txt" ] && [ ! -L "$home_dir/scores.txt" ] && [ -f "$data/scores.txt" ]; then

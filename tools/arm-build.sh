@@ -1,4 +1,4 @@
-# Configures a cross build for ARM; sourced by test.sh and bench.sh.
+# Configures a cross build for ARM; sourced by test.sh, bench.sh and tools/port/make-port.sh.
 #
 # helixir_configure_arm DIR ARCH [CMAKE_ARGS...]
 #   Configures DIR as a RelWithDebInfo build with warnings as errors for ARCH (armel or arm64,

@@ -30,9 +30,9 @@ arm_build=$(cd "${1:-$here/../../build-arm}" && pwd)
 x86_build=${2:-$here/../../build-tests}
 shift $(($# < 2 ? $# : 2))
 cases=("$@")
+source "$here/../cases.sh"
 # By default every frame and call case of bench/cases.txt that has a row in bench.sh's tables.
-[ ${#cases[@]} -gt 0 ] || mapfile -t cases < <(awk -F'|' '!/^#/ && ($1 == "frame" || $1 == "call") && $5 != "" { print $3 }' \
-  "$here/../cases.txt")
+[ ${#cases[@]} -gt 0 ] || mapfile -t cases < <(bench_cases --kind frame,call --in-tables | cut -d'|' -f3)
 
 sysroot=$(sed -n 's/^HELIXIR_ARM_SYSROOT:PATH=//p' "$arm_build/CMakeCache.txt" 2>/dev/null || true)
 if [ -z "$sysroot" ] || [ ! -d "$arm_build/bench" ]; then
@@ -53,9 +53,7 @@ export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy SDL12COMPAT_WINDOW_SCALING=1
 # case_info NAME: prints "EXECUTABLE COUNT KIND": frame cases count between the markers over COUNT
 # frames; the others are the difference of a run of COUNT iterations and a run of one.
 case_info() {
-  awk -F'|' -v name="$1" '!/^#/ && $3 == name && ($1 == "frame" || $1 == "call") {
-    split($4, count, " "); if (count[2] != "-") { print $2, count[2], $1; found = 1 } }
-    END { exit !found }' "$here/../cases.txt"
+  bench_cases --kind frame,call --counted arm --name "$1" | awk -F'|' '{ print $2, $5, $1; found = 1 } END { exit !found }'
 }
 filter() { echo "--benchmark_filter=^${1}(/iterations:[0-9]+)?\$"; }
 

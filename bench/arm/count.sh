@@ -109,15 +109,14 @@ memory() {
   echo "memory-kb $peak"
 }
 
-while IFS='|' read -r -u 3 kind executable name counts _; do
-  count=${counts#* }
-  [ "$count" = - ] && continue
+source "$here/../cases.sh"
+while IFS='|' read -r -u 3 kind executable name _ count _; do
   case $kind in
     frame) frame "$name" "$count" ;;
     call | flip) per_call "$executable" "$name" "$count" ;;
     rules) rules "${name% *}" "${name#* }" "$count" ;;
   esac
-done 3< <(grep -v '^#' "$here/../cases.txt")
+done 3< <(bench_cases --counted arm)
 # The guest's memory lies in one 4 GB window only for a 32-bit guest.
 if [ "$qemu" = qemu-arm ]; then
   memory

@@ -38,16 +38,6 @@ echo "Helixir starting in $GAMEDIR ($(date))"
 # its settings under $XDG_CONFIG_HOME/helixir.
 export XDG_DATA_HOME=$GAMEDIR/conf
 export XDG_CONFIG_HOME=$GAMEDIR/conf
-run=$XDG_DATA_HOME/helixir
-mkdir -p "$run"
-# The game reads its data from its working directory. Links lead to the shipped data where the
-# card's file system has them; elsewhere (FAT, exFAT) a copy is made once. Whatever is there
-# already, the player's own or an earlier copy, is kept.
-for item in font images sounds music credits.crd; do
-  [ -e "$run/$item" ] || [ -L "$run/$item" ] && continue
-  ln -s "../../$item" "$run/$item" 2>/dev/null || cp -R "$GAMEDIR/$item" "$run/$item"
-done
-[ -e "$run/scores.txt" ] || cp "$GAMEDIR/scores.txt" "$run/scores.txt"
 
 export LD_LIBRARY_PATH="$GAMEDIR/libs.aarch64${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
 # The pad in SDL's game-controller layout, with the firmware's mapping of the built-in controls.
@@ -66,14 +56,18 @@ fi
 
 # The game is found by name, last on the search path: its own binary in this folder.
 PATH="$PATH:$GAMEDIR"
-cd "$run" || exit 1
+binary=$(command -v helixir.aarch64) || { echo "Helixir: no helixir.aarch64 in $GAMEDIR"; exit 1; }
 # A signal to this script is passed on to the game, which then ends as if the player had quit:
 # a name being entered is stored, a table being saved is finished. One that comes before the game
 # has started is passed on as soon as it has.
 game=""
 stop=""
 trap 'stop=1; [ -n "$game" ] && kill -TERM "$game" 2>/dev/null' TERM INT HUP
-helixir.aarch64 --fullscreen &
+# The desktop's launcher sets up the game's working folder, conf/helixir, and starts the game
+# there in its own place (exec): links to the shipped data (a copy once where the card's file
+# system has no links), the player's table copied from the shipped one at the first start, and
+# whatever is there already, the player's own or an earlier copy, kept.
+bash "$GAMEDIR/launch.sh" "$binary" "$GAMEDIR" --fullscreen &
 game=$!
 [ -n "$stop" ] && kill -TERM "$game" 2>/dev/null
 while :; do

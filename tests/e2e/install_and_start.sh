@@ -38,6 +38,24 @@ if [ "$method" = deb ]; then
     "$(sed -n 's/^project(Helixir VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")")" ] ||
     fail "package name or version: $(dpkg-deb -f "$deb" Package Version | tr '\n' ' ')"
   dpkg-deb -f "$deb" Depends | grep -q 'libsdl' || fail "no SDL among the dependencies: $(dpkg-deb -f "$deb" Depends)"
+  # What apt installs with the package on a bare system (simulated with no package installed):
+  # sdl12-compat as the system's SDL 1.2 (Debian 12's libsdl1.2-compat-shim, or libsdl1.2debian
+  # 1.2.60 or newer, which is sdl12-compat itself), never the classic SDL 1.2.15, whose window
+  # ignores the scale.
+  if apt-cache policy libsdl1.2-compat-dev 2>/dev/null | grep -q 'Candidate: [0-9]'; then
+    apt-get -s -o Dir::State::status=/dev/null install "$deb" >"$work/apt.log" 2>&1 ||
+      fail "apt cannot install the package on a bare system: $(grep -E '^(E:| )' "$work/apt.log" | head -n 5)"
+    sdl=$(sed -n 's/^Inst \(libsdl1\.2debian\|libsdl1\.2-compat-shim\) (\([^ ]*\) .*/\1 \2/p' "$work/apt.log")
+    echo "SDL 1.2 that apt installs with the package on a bare system: ${sdl:-none}"
+    sdl_version=$(sed -n 's/^libsdl1\.2debian //p' <<<"$sdl")
+    if [ -n "$sdl_version" ] && dpkg --compare-versions "$sdl_version" lt 1.2.60; then
+      fail "apt installs the classic SDL $sdl_version with the package, not sdl12-compat"
+    elif [ -z "$sdl_version" ] && ! grep -q '^libsdl1\.2-compat-shim ' <<<"$sdl"; then
+      fail "apt installs no SDL 1.2 with the package: $(dpkg-deb -f "$deb" Depends)"
+    fi
+  else
+    echo "(apt knows no packages here, apt-get update: what apt installs with the package is not checked)"
+  fi
   dpkg -x "$deb" "$work/root" || { echo "FAIL: dpkg -x"; exit 1; }
   prefix="$work/root/usr"
   for f in share/man/man6/helixir.6.gz share/metainfo/org.helixir.Helixir.metainfo.xml share/doc/helixir/copyright; do
@@ -66,6 +84,19 @@ fi
 snapshot() { (cd "$prefix" && find . -printf '%p %s %T@\n' | sort); }
 snapshot >"$work/prefix.before"
 
+# The command reached through symbolic links elsewhere, as a player links it into ~/bin: an
+# absolute link, and a relative link to that one from another folder. It finds the installed
+# game from where the command really is.
+mkdir -p "$work/links/bin" "$work/links/other"
+ln -s "$prefix/$command_path" "$work/links/bin/helixir"
+ln -s ../bin/helixir "$work/links/other/hx"
+for link in "$work/links/bin/helixir" "$work/links/other/hx"; do
+  out=$(cd "$work/links" && XDG_DATA_HOME="$work/xdg-links" XDG_CONFIG_HOME="$work/config-links" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$link" --version 2>&1)
+  rc=$?
+  [ "$rc" = 0 ] && [ "$out" = "helixir $(sed -n 's/^project(Helixir VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")" ] ||
+    fail "started through the link ${link#"$work/"}: status $rc, said '$out'"
+done
+
 mkdir -p "$work/elsewhere"
 cd "$work/elsewhere"
 XDG_DATA_HOME="$xdg" XDG_CONFIG_HOME="$work/config" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$game" >"$work/out" 2>&1 &
@@ -92,11 +123,19 @@ if [ "$mode" = play ]; then
   # A game in a window that ends (fixed wall-clock second, no steering) with a score that
   # enters the table, the name "AAA", and the table saved in the player's folder.
   source "$source_dir/tests/e2e/xvfb_common.sh"
+  unset SDL12COMPAT_WINDOW_SCALING
   binary="$game" launcher="" home="$xdg" shots="$work/shots"
   mkdir -p "$shots"
   export HELIXIR_FIXED_SECONDS=1234567
   x_start || exit 1
   start_game || exit 1
+  # sdl12-compat scales the window, 3x the handheld's screen by default.
+  for _ in $(seq 100); do
+    size=$(xdotool getwindowgeometry "$window" 2>/dev/null | sed -n 's/^ *Geometry: //p')
+    [ "$size" = 960x720 ] && break
+    sleep 0.1
+  done
+  [ "$size" = 960x720 ] || fail "the installed game's window is ${size:-not found}, not 960x720"
   await title 20 has_colour title 10 80 24 24 255 192 0 12% 20 || fail "no title"
   press Return
   press Return # "Strength"

@@ -2,11 +2,14 @@
 # Where the launcher runs the game, and what it says when it cannot, one environment per case:
 # a read-only folder that is set up, a read-only one that is empty, a score-table link planted
 # where a shared folder would be, no HOME, and a relative XDG_DATA_HOME.
-# Permissions do not stop root, so as root the launcher runs as the user nobody.
+# Permissions do not stop root, so as root the launcher runs as the user nobody, from a copy in
+# the scratch folder: the checkout may sit in a home folder that only its owner can read.
 set -u
-launcher=$(realpath "$1")
 work=$(mktemp -d)
 chmod 755 "$work"
+launcher=$work/launch.sh
+cp "$1" "$launcher"
+chmod 755 "$launcher"
 planted=""
 cleanup() {
   chmod -R u+w "$work" 2>/dev/null

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The launcher links the shipped assets into the player's working directory. It replaces only
 # links it made itself, and leaves a real folder or file, or a link of the player's own, as it is
-# with a word on standard error.
+# with a word on standard error. Where no links can be made, it copies the assets once.
 set -u
 launcher=$1
 work=$(mktemp -d)
@@ -59,6 +59,34 @@ run new
 [ "$(readlink "$home/music")" = "$work/my-music" ] || fail "the player's own music link was replaced"
 grep -q "$home/credits.crd" "$work/err" || fail "no word about credits.crd"
 grep -q "$home/music" "$work/err" || fail "no word about the music link"
+
+# A file system without links (a memory card's FAT or exFAT), played by an ln that refuses: each
+# item is copied once, and the copies are kept at the next start. A link of the launcher's that
+# cannot be replaced stops the start, and nothing is copied through it into the old data.
+mkdir -p "$work/no-links"
+printf '#!/bin/sh\necho "ln: failed to create symbolic link: Operation not permitted" >&2\nexit 1\n' >"$work/no-links/ln"
+chmod +x "$work/no-links/ln"
+echo "the new table" >"$work/new/scores.txt"
+echo "a picture" >"$work/new/images/title.png"
+no_links() { PATH="$work/no-links:$PATH" XDG_DATA_HOME=$work/card run "$1"; }
+no_links new || fail "start without links failed: $(cat "$work/err")"
+card=$work/card/helixir
+for item in font images sounds music credits.crd scores.txt; do
+  [ -e "$card/$item" ] && [ ! -L "$card/$item" ] || fail "$item is not a copy on a file system without links"
+done
+[ "$(cat "$card/images/title.png" 2>/dev/null)" = "a picture" ] || fail "the images folder was not copied whole"
+[ "$(cat "$work/ran-in")" = "$card" ] || fail "the game did not run in $card"
+echo "the player's own" >"$card/images/title.png"
+no_links new || fail "second start without links failed: $(cat "$work/err")"
+[ "$(cat "$card/images/title.png")" = "the player's own" ] || fail "a copy was replaced at the next start"
+mkdir -p "$work/older/images"
+rm -rf "$card/images"
+ln -s "$work/older/images" "$card/images"
+rm -f "$work/ran-in"
+no_links new && fail "a start went on with a link it could not replace"
+grep -q "cannot set up $card: Operation not permitted" "$work/err" || fail "no word about the link: $(cat "$work/err")"
+[ -z "$(ls -A "$work/older/images")" ] || fail "the copy went through the old link: $(ls "$work/older/images")"
+[ -e "$work/ran-in" ] && fail "the game started after the launcher failed"
 
 [ "$failures" -eq 0 ] && echo "launcher: links checked"
 exit "$failures"

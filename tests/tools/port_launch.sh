@@ -4,8 +4,10 @@
 # pad's mapping, starts and ends the exit-hotkey helper and calls the manager's clean-up; the
 # player's files stay in conf/; the game's status is the script's; a signal to the script
 # reaches the game.
+# Usage: port_launch.sh HELIXIR_SH LAUNCH_SH (the port's script and the launcher it packs)
 set -u
 script=$1
+launcher=$2
 work=$(mktemp -d)
 # Stand-ins a broken script left running are ended by the process ids they wrote.
 cleanup() {
@@ -20,13 +22,19 @@ port=$work/ports
 game=$port/helixir
 mkdir -p "$game/font" "$game/images" "$game/sounds" "$game/music" "$game/libs.aarch64"
 cp "$script" "$port/Helixir.sh"
+cp "$launcher" "$game/launch.sh"
 echo credits >"$game/credits.crd"
 echo shipped >"$game/scores.txt"
 # The stand-in game: writes what it saw, then ends with $GAME_STATUS, or waits for TERM when
-# GAME_WAITS is set.
+# GAME_WAITS is set. With HELPER_READY it first waits for that file, which the stand-in helper
+# makes once it has noted its arguments and can be ended: the script ends the helper as soon as
+# the game ends, and a game quicker than the helper would leave nothing to check.
 cat >"$game/helixir.aarch64" <<'GAME'
 #!/bin/bash
 echo $$ >"$RECORD.pid"
+if [ -n "${HELPER_READY:-}" ]; then
+  for _ in $(seq 1 300); do [ -e "$HELPER_READY" ] && break; sleep 0.1; done
+fi
 [ -n "${GAME_WAITS:-}" ] && trap 'echo TERM >>"$RECORD"; exit 0' TERM
 {
   echo "cwd=$PWD"
@@ -79,9 +87,10 @@ firmware=$work/firmware
 mkdir -p "$firmware/PortMaster"
 cat >"$work/helper" <<HELPER
 #!/bin/bash
+trap 'echo ended >"$work/helper-ended"; exit 0' TERM
 echo \$\$ >"$work/helper.pid"
 echo "\$*" >"$work/helper-args"
-trap 'echo ended >"$work/helper-ended"; exit 0' TERM
+: >"$work/helper-ready"
 while :; do sleep 0.1; done
 HELPER
 chmod +x "$work/helper"
@@ -89,7 +98,7 @@ cat >"$firmware/PortMaster/control.txt" <<CONTROL
 get_controls() { sdl_controllerconfig="the-firmware-mapping"; GPTOKEYB="$work/helper"; }
 pm_finish() { echo finished >"$work/finished"; }
 CONTROL
-run || fail "the script failed with a port manager"
+run HELPER_READY="$work/helper-ready" || fail "the script failed with a port manager"
 seen "pad=the-firmware-mapping" || fail "the firmware's mapping did not reach the game: $(cat "$record")"
 [ "$(cat "$work/helper-args" 2>/dev/null)" = helixir.aarch64 ] || fail "the helper was not started for helixir.aarch64"
 for _ in $(seq 1 300); do [ -e "$work/helper-ended" ] && break; sleep 0.1; done

@@ -2,6 +2,7 @@
 # Makes helixir-port-aarch64.zip, the ready-to-copy port for 64-bit ARM handhelds:
 #   Helixir.sh                       the launch script (dist/port/Helixir.sh)
 #   helixir/helixir.aarch64          the game, cross-built for arm64 and stripped
+#   helixir/launch.sh                the desktop's launcher (dist/launch.sh): sets up conf/helixir
 #   helixir/{font,images,...}        the game's data
 #   helixir/libs.aarch64/            every library the game loads that a firmware with only the
 #                                    C library and SDL2 lacks (sdl12-compat's SDL 1.2 included)
@@ -21,7 +22,7 @@ out=$root
 while [ $# -gt 0 ]; do
   case $1 in
     --build-dir) build=$(realpath "$2"); shift 2 ;;
-    --out) out=$(realpath "$2"); shift 2 ;;
+    --out) mkdir -p "$2"; out=$(realpath "$2"); shift 2 ;;
     *) echo "usage: $0 [--build-dir DIR] [--out DIR]" >&2; exit 2 ;;
   esac
 done
@@ -30,13 +31,12 @@ source tools/packages.sh
 helixir_ensure_packages "${HELIXIR_BUILD_PACKAGES[@]}" "${HELIXIR_PORT_PACKAGES[@]}"
 
 triplet=aarch64-linux-gnu
-sysroot=$(tools/arm-sysroot.sh arm64)
 if [ -z "$build" ]; then
+  # The game alone, as it ships: a compiler's new warning does not stop a player's build.
+  source tools/arm-build.sh
   build=$root/build-port-aarch64
-  grep -qsxF "HELIXIR_ARM_SYSROOT:PATH=$sysroot" "$build/CMakeCache.txt" || rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
-  cmake --no-warn-unused-cli -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=tools/arm-handheld.cmake -DHELIXIR_ARM_ARCH=arm64 \
-    -DHELIXIR_ARM_SYSROOT="$sysroot" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHELIXIR_PLATFORM=desktop \
-    -DHELIXIR_BUILD_TESTS=OFF -DHELIXIR_BUILD_BENCH=OFF >/dev/null
+  helixir_configure_arm "$build" arm64 -DHELIXIR_PLATFORM=desktop -DHELIXIR_BUILD_TESTS=OFF \
+    -DHELIXIR_BUILD_BENCH=OFF -DHELIXIR_WERROR=OFF
 fi
 grep -qsxF "HELIXIR_ARM_ARCH:STRING=arm64" "$build/CMakeCache.txt" ||
   { echo "make-port.sh: $build is not an arm64 build" >&2; exit 1; }
@@ -50,7 +50,8 @@ stage=$work/stage
 game=$stage/helixir
 mkdir -p "$game/libs.aarch64" "$game/licenses"
 cp dist/port/Helixir.sh dist/port/port.json dist/port/README.md dist/port/gameinfo.xml "$stage/"
-chmod 755 "$stage/Helixir.sh"
+cp dist/launch.sh "$game/launch.sh"
+chmod 755 "$stage/Helixir.sh" "$game/launch.sh"
 "$triplet-strip" -o "$game/helixir.aarch64" "$build/helixir"
 cp -R data/font data/images data/sounds data/music data/credits.crd data/scores.txt "$game/"
 
