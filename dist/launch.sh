@@ -43,7 +43,9 @@ fi
 # shipped data may have moved since, so it may dangle). A real folder or file, or a link of the
 # player's own, is left alone and the game uses it. A link that is already right is not touched,
 # so a folder that is set up may be read-only. Where the file system holds no links (a memory
-# card's FAT or exFAT), the item is copied once instead.
+# card's FAT or exFAT), the item is copied once instead, and .copied names it so that later
+# starts keep the copy without a word.
+copied=$home_dir/.copied
 for item in font images sounds music credits.crd; do
   [ -e "$data/$item" ] || continue
   dest=$home_dir/$item
@@ -56,6 +58,7 @@ for item in font images sounds music credits.crd; do
          continue ;;
     esac
   elif [ -e "$dest" ]; then
+    [ -f "$copied" ] && grep -qxF -- "$item" "$copied" && continue
     echo "$me: $dest is already there and not a link; leaving it as it is" >&2
     continue
   fi
@@ -65,6 +68,7 @@ for item in font images sounds music credits.crd; do
       echo "$me: cannot set up $home_dir: ${why##*: }" >&2
       exit 1
     fi
+    echo "$item" >>"$copied" || true
   fi
 done
 if [ ! -e "$home_dir/scores.txt" ] && [ ! -L "$home_dir/scores.txt" ] && [ -f "$data/scores.txt" ]; then

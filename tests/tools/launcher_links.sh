@@ -79,6 +79,7 @@ done
 echo "the player's own" >"$card/images/title.png"
 no_links new || fail "second start without links failed: $(cat "$work/err")"
 [ "$(cat "$card/images/title.png")" = "the player's own" ] || fail "a copy was replaced at the next start"
+grep -q "already there" "$work/err" && fail "the launcher's own copies were reported: $(cat "$work/err")"
 mkdir -p "$work/older/images"
 rm -rf "$card/images"
 ln -s "$work/older/images" "$card/images"
