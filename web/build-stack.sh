@@ -183,7 +183,7 @@ d=$(srcdir sdl-mixer1.2)
 mkdir -p "$prefix/include/SDL12mixer"
 cp "$d/SDL_mixer.h" "$prefix/include/SDL12mixer/"
 compile SDL_mixer "$sdl2_inc -I$prefix/include/libmodplug -DWAV_MUSIC -DOGG_MUSIC -DMODPLUG_MUSIC -DMODPLUG_STATIC" \
-  "$d"/{mixer,music,effects_internal,effect_position,effect_stereoreverse,load_aiff,load_voc,load_ogg,wavestream,music_ogg,dynamic_ogg,music_modplug,dynamic_modplug}.c
+  "$d"/{mixer,music,effects_internal,effect_position,effect_stereoreverse,load_aiff,load_voc,load_ogg,wavestream,music_ogg,dynamic_ogg,music_modplug}.c
 
 # What was built from which source package, for the record.
 (cd "$sources" && ls ./*.dsc) >"$work/SOURCES"

@@ -15,6 +15,14 @@ const browserPath = process.env.HELIXIR_CHROMIUM || '/usr/bin/chromium';
 // Generous bounds for a loaded machine: they end a stuck run, they measure nothing.
 const LOAD_LIMIT_MS = 120000;
 const STEP_LIMIT_MS = 60000;
+// The desktop's golden screens, and how many pixels of a menu screen may differ from them. Outside
+// the text every pixel is the desktop's; the text's glyphs are placed by SDL2_ttf here and by
+// SDL_ttf 2.0.11 there, and some land a pixel apart (1210 pixels of the title, 2074 of the
+// choice of creature, where the menus' letters cover some 6000): 5 % of the screen bounds that
+// and still fails a screen that is not the one expected, or one drawn wrong beyond its text.
+const goldenDir = path.join(path.dirname(new URL(import.meta.url).pathname), '..', 'golden');
+const golden = (name) => path.join(goldenDir, name);
+const TEXT_BOUND = (320 * 240 * 5) / 100;
 
 const types = {
   '.html': 'text/html; charset=utf-8',
@@ -52,7 +60,7 @@ function check(what, ok, detail = '') {
   }
 }
 
-// What the canvas shows: its size, a hash of its pixels and how much of it is each of a few colours.
+// What the canvas shows: its size, a hash of its pixels and how much of it is black.
 async function canvasState(page) {
   return page.evaluate(() => {
     const canvas = document.getElementById('canvas');
@@ -60,31 +68,54 @@ async function canvasState(page) {
     const { data } = context.getImageData(0, 0, canvas.width, canvas.height);
     let hash = 2166136261;
     let black = 0;
-    let titleBlue = 0;
     for (let i = 0; i < data.length; i += 4) {
       hash = Math.imul(hash ^ data[i] ^ (data[i + 1] << 8) ^ (data[i + 2] << 16), 16777619) >>> 0;
       if (data[i] === 0 && data[i + 1] === 0 && data[i + 2] === 0) black += 1;
-      // The title's backdrop, 147,160,206 as a 16-bit screen shows it.
-      if (data[i] === 148 && data[i + 1] === 162 && data[i + 2] === 206) titleBlue += 1;
     }
     const pixels = data.length / 4;
-    return { width: canvas.width, height: canvas.height, hash, black: black / pixels, titleBlue: titleBlue / pixels };
+    return { width: canvas.width, height: canvas.height, hash, black: black / pixels };
   });
 }
 
-async function waitFor(page, what, test, limit) {
+// How many of the canvas's pixels differ from a desktop golden screen (tests/golden).
+async function differingPixels(page, golden) {
+  const url = `data:image/png;base64,${fs.readFileSync(golden).toString('base64')}`;
+  return page.evaluate(async (source) => {
+    // The file's own values, untouched by colour management.
+    const blob = await (await fetch(source)).blob();
+    const picture = await createImageBitmap(blob, { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
+    const scratch = document.createElement('canvas');
+    scratch.width = picture.width;
+    scratch.height = picture.height;
+    const context = scratch.getContext('2d', { willReadFrequently: true });
+    context.drawImage(picture, 0, 0);
+    const want = context.getImageData(0, 0, scratch.width, scratch.height).data;
+    const canvas = document.getElementById('canvas');
+    const have = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    if (want.length !== have.length) return -1;
+    let count = 0;
+    for (let i = 0; i < want.length; i += 4) {
+      if (want[i] !== have[i] || want[i + 1] !== have[i + 1] || want[i + 2] !== have[i + 2]) count += 1;
+    }
+    return count;
+  }, url);
+}
+
+// Polls probe() until test() holds; fails the step after `limit` ms. Returns the last value, or
+// null on failure.
+async function waitUntil(page, what, probe, test, limit) {
   const start = Date.now();
-  let state = await canvasState(page);
-  while (!test(state)) {
+  let value = await probe();
+  while (!test(value)) {
     if (Date.now() - start > limit) {
-      check(what, false, `canvas ${JSON.stringify(state)}`);
+      check(what, false, `last seen: ${JSON.stringify(value)}`);
       return null;
     }
     await new Promise((r) => setTimeout(r, 100));
-    state = await canvasState(page);
+    value = await probe();
   }
   check(what, true);
-  return state;
+  return value;
 }
 
 async function press(page, key) {
@@ -123,25 +154,34 @@ try {
 
   const started = Date.now();
   await page.goto(address, { waitUntil: 'load' });
-  const first = await waitFor(page, 'the page shows a first picture', (s) => s.black < 0.99, LOAD_LIMIT_MS);
+  const first = await waitUntil(page, 'the page shows a first picture', () => canvasState(page), (s) => s.black < 0.99, LOAD_LIMIT_MS);
   if (first) console.log(`first picture after ${Date.now() - started} ms`);
   check('the canvas is the game\'s 320 x 240', first && first.width === 320 && first.height === 240,
     first ? `${first.width} x ${first.height}` : 'no picture');
 
-  // The splash holds the loop for a few seconds; the title follows with its blue backdrop.
-  const title = await waitFor(page, 'the title screen appears', (s) => s.titleBlue > 0.05, STEP_LIMIT_MS);
+  // The splash holds the loop for a few seconds; then the title, as the desktop draws it but for
+  // the text, whose glyphs SDL2_ttf may place otherwise than the desktop's SDL_ttf.
+  const title = await waitUntil(page, 'the title screen appears, as on the desktop',
+    () => differingPixels(page, golden('title.png')), (n) => n >= 0 && n <= TEXT_BOUND, STEP_LIMIT_MS);
+  if (title !== null) console.log(`title: ${title} pixels differ from the desktop's`);
   await shoot(page, 'title.png');
 
-  if (title) {
-    // Start (the first line of the menu), then the first creature of the choice.
+  if (title !== null) {
+    // Start (the first line of the menu) opens the choice of creature.
     await press(page, 'Enter');
-    await new Promise((r) => setTimeout(r, 500));
+    const selection = await waitUntil(page, 'Enter opens the choice of creature, as on the desktop',
+      () => differingPixels(page, golden('selection.png')), (n) => n >= 0 && n <= TEXT_BOUND, STEP_LIMIT_MS);
+    if (selection !== null) console.log(`selection: ${selection} pixels differ from the desktop's`);
+    await shoot(page, 'selection.png');
+    // The first creature of the choice starts a game: the sea replaces the menu.
     await press(page, 'Enter');
-    const game = await waitFor(page, 'keys start a game: the title is gone', (s) => s.titleBlue < 0.001, STEP_LIMIT_MS);
-    if (game) {
+    const game = await waitUntil(page, 'Enter starts a game',
+      () => differingPixels(page, golden('selection.png')), (n) => n > 320 * 240 / 4, STEP_LIMIT_MS);
+    if (game !== null) {
+      const before = await canvasState(page);
       await new Promise((r) => setTimeout(r, 1000));
       const later = await canvasState(page);
-      check('the game moves on by itself', later.hash !== game.hash);
+      check('the game moves on by itself', later.hash !== before.hash);
       await shoot(page, 'game.png');
     }
   }

@@ -261,10 +261,9 @@ SDL_Surface* SDL_ConvertSurface(SDL_Surface* src, SDL_PixelFormat* fmt, Uint32 f
     SDL_FreeFormat(format);
     SDL_Surface* result = wrapSurface(converted);
     if (result) {
-        // SDL2 carries the colour key over and blits with it; the 1.2 view shows no key, as
-        // sdl12-compat shows none on the desktop.
+        // SDL2 carries the colour key over and blits with it; the 1.2 view keeps the key's value
+        // but not its flag, as sdl12-compat shows it on the desktop.
         result->flags &= ~SDL_SRCCOLORKEY;
-        result->format->colorkey = 0;
     }
     return result;
 }
@@ -370,18 +369,14 @@ void SDL_GetRGBA(Uint32 pixel, const SDL_PixelFormat* format, Uint8* r, Uint8* g
         *a = 255;
         return;
     }
-    // As SDL2 widens a channel: its bits, then its high bits again.
+    // As SDL2 widens a channel: to the nearest 8-bit value below, full scale staying full.
     auto widenChannel = [pixel](Uint32 mask, Uint8 shift, Uint8 loss) -> Uint8 {
         if (!mask) {
             return 255;
         }
-        const unsigned v = ((pixel & mask) >> shift) << loss;
-        const unsigned bits = 8 - loss;
-        unsigned out = v;
-        for (unsigned filled = bits; filled < 8 && bits > 0; filled += bits) {
-            out |= v >> filled;
-        }
-        return static_cast<Uint8>(out);
+        const unsigned v = (pixel & mask) >> shift;
+        const unsigned top = (1u << (8 - loss)) - 1;
+        return static_cast<Uint8>(loss ? v * 255 / top : v);
     };
     *r = widenChannel(format->Rmask, format->Rshift, format->Rloss);
     *g = widenChannel(format->Gmask, format->Gshift, format->Gloss);
@@ -438,6 +433,40 @@ SDL_Surface* SDL_GetVideoSurface()
     return screen;
 }
 
+namespace
+{
+// Shows a 16-bit 565 picture on a 32-bit canvas with each channel widened as SDL_GetRGB and SDL2's
+// general blitter widen it (v * 255 / 31 or / 63, rounded down), the colours the desktop's golden
+// screens hold. SDL2's own 565-to-32-bit blitter gives other values for some.
+bool show565(const ::SDL_Surface* picture, ::SDL_Surface* canvas)
+{
+    if (picture->format->format != SDL_PIXELFORMAT_RGB565 || canvas->format->BytesPerPixel != 4 ||
+        canvas->w < picture->w || canvas->h < picture->h || ::SDL_LockSurface(canvas) < 0) {
+        return false;
+    }
+    static Uint32 wide[65536];
+    static const ::SDL_PixelFormat* madeFor = nullptr;
+    if (madeFor != canvas->format) {
+        for (Uint32 v = 0; v < 65536; ++v) {
+            const Uint32 r = (v >> 11) & 0x1F, g = (v >> 5) & 0x3F, b = v & 0x1F;
+            wide[v] = ::SDL_MapRGB(canvas->format, static_cast<Uint8>(r * 255 / 31),
+                                   static_cast<Uint8>(g * 255 / 63), static_cast<Uint8>(b * 255 / 31));
+        }
+        madeFor = canvas->format;
+    }
+    for (int y = 0; y < picture->h; ++y) {
+        const Uint16* from =
+            reinterpret_cast<const Uint16*>(static_cast<const Uint8*>(picture->pixels) + y * picture->pitch);
+        Uint32* to = reinterpret_cast<Uint32*>(static_cast<Uint8*>(canvas->pixels) + y * canvas->pitch);
+        for (int x = 0; x < picture->w; ++x) {
+            to[x] = wide[from[x]];
+        }
+    }
+    ::SDL_UnlockSurface(canvas);
+    return true;
+}
+} // namespace
+
 int SDL_Flip(SDL_Surface* surface)
 {
     if (!surface || surface != screen || !window) {
@@ -446,6 +475,9 @@ int SDL_Flip(SDL_Surface* surface)
     ::SDL_Surface* canvas = SDL_GetWindowSurface(window);
     if (!canvas) {
         return -1;
+    }
+    if (show565(inner(screen), canvas)) {
+        return SDL_UpdateWindowSurface(window);
     }
     // The screen's own colour key or alpha play no part in showing it.
     ::SDL_Surface* picture = inner(screen);

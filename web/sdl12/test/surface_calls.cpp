@@ -26,8 +26,7 @@ void report(const char* name, const SDL_Surface* s)
     const Uint32 shown = SDL_SRCCOLORKEY | SDL_SRCALPHA | SDL_PREALLOC | SDL_RLEACCEL;
     std::printf("%-28s %dx%d bpp=%d pitch=%d flags=%08x key=%08x alpha=%d masks=%08x,%08x,%08x,%08x "
                 "clip=%d,%d,%d,%d pixels=%08x\n",
-                name, s->w, s->h, s->format->BitsPerPixel, s->pitch, s->flags & shown,
-                (s->flags & SDL_SRCCOLORKEY) ? s->format->colorkey : 0u,
+                name, s->w, s->h, s->format->BitsPerPixel, s->pitch, s->flags & shown, s->format->colorkey,
                 (s->flags & SDL_SRCALPHA) ? s->format->alpha : 255, s->format->Rmask, s->format->Gmask,
                 s->format->Bmask, s->format->Amask, s->clip_rect.x, s->clip_rect.y, s->clip_rect.w,
                 s->clip_rect.h, hashPixels(s));
@@ -156,6 +155,12 @@ int main()
     report("screen", screen);
     std::printf("map565 %08x %08x %08x\n", SDL_MapRGB(screen->format, 255, 0, 255),
                 SDL_MapRGB(screen->format, 147, 160, 206), SDL_MapRGB(screen->format, 7, 3, 250));
+
+    for (Uint32 pixel : {0x0000u, 0xFFFFu, 0x4208u, 0x8410u, 0xF81Fu, 0x07E0u, 0x1234u, 0xABCDu}) {
+        Uint8 r, g, b;
+        SDL_GetRGB(pixel, screen->format, &r, &g, &b);
+        std::printf("rgb565 %04x %d %d %d\n", pixel, r, g, b);
+    }
 
     // Fills, clipped to the clip rectangle, which 1.2 writes back into the caller's rectangle.
     SDL_Surface* target = backdrop();
