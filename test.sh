@@ -137,3 +137,16 @@ fi
 
 step "fuzzing the data-file readers"
 fuzz/run.sh 30
+
+# The game in a browser: the library stack (made once per machine, about 15 minutes the first
+# time), the page, and the page played in headless Chromium (tests/web/run.sh). Opt in with
+# HELIXIR_TEST_WEB=1 until it has its place among the steps above.
+web_step() {
+  step "the game in a browser: the page in headless Chromium"
+  local web_started=$SECONDS
+  tests/web/run.sh
+  echo "browser step: $((SECONDS - web_started)) s"
+}
+if [ "${HELIXIR_TEST_WEB:-0}" = 1 ]; then
+  web_step
+fi

@@ -156,7 +156,8 @@ int main()
     std::printf("map565 %08x %08x %08x\n", SDL_MapRGB(screen->format, 255, 0, 255),
                 SDL_MapRGB(screen->format, 147, 160, 206), SDL_MapRGB(screen->format, 7, 3, 250));
 
-    for (Uint32 pixel : {0x0000u, 0xFFFFu, 0x4208u, 0x8410u, 0xF81Fu, 0x07E0u, 0x1234u, 0xABCDu}) {
+    const Uint32 someColours[] = {0x0000u, 0xFFFFu, 0x4208u, 0x8410u, 0xF81Fu, 0x07E0u, 0x1234u, 0xABCDu};
+    for (Uint32 pixel : someColours) {
         Uint8 r, g, b;
         SDL_GetRGB(pixel, screen->format, &r, &g, &b);
         std::printf("rgb565 %04x %d %d %d\n", pixel, r, g, b);
