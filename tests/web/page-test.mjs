@@ -179,9 +179,8 @@ try {
       () => differingPixels(page, golden('selection.png')), (n) => n > 320 * 240 / 4, STEP_LIMIT_MS);
     if (game !== null) {
       const before = await canvasState(page);
-      await new Promise((r) => setTimeout(r, 1000));
-      const later = await canvasState(page);
-      check('the game moves on by itself', later.hash !== before.hash);
+      await waitUntil(page, 'the game moves on by itself', () => canvasState(page), (s) => s.hash !== before.hash,
+        STEP_LIMIT_MS);
       await shoot(page, 'game.png');
     }
   }
