@@ -152,6 +152,9 @@ int main()
         std::fprintf(stderr, "SDL_SetVideoMode: %s\n", SDL_GetError());
         return 1;
     }
+    // sdl12-compat leaves a new screen's pixels as they come (the game draws every one of them
+    // each frame): they are filled before they are compared.
+    SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 30, 60, 90));
     report("screen", screen);
     std::printf("map565 %08x %08x %08x\n", SDL_MapRGB(screen->format, 255, 0, 255),
                 SDL_MapRGB(screen->format, 147, 160, 206), SDL_MapRGB(screen->format, 7, 3, 250));
