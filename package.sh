@@ -4,8 +4,11 @@
 # that nothing is written outside this folder.
 #   ./package.sh [--out DIR] [--check]
 #   ./package.sh --port [--build-dir DIR] [--out DIR]
+#   ./package.sh --web [--build-dir DIR] [--out DIR]
 # With --port it makes helixir-port-aarch64.zip for 64-bit ARM handhelds instead
 # (tools/port/make-port.sh; there --build-dir names an arm64 build).
+# With --web it makes helixir-web.zip, the game for the browser: a page for any static web host
+# (web/make-web.sh; there --build-dir names the browser build, build-web by default).
 # --out says where the .deb goes (default: here). --check also validates the AppStream file and
 # runs lintian on the package, and fails on any error they report (and on lintian's warnings on
 # Debian 12).
@@ -15,6 +18,10 @@ cd "$(dirname "$0")"
 root=$PWD
 
 [ "${1:-}" = --port ] && exec tools/port/make-port.sh "${@:2}"
+if [ "${1:-}" = --web ]; then
+  web/make-web.sh "${@:2}" >/dev/null
+  exit
+fi
 
 out=$root
 check=0
@@ -22,7 +29,7 @@ while [ $# -gt 0 ]; do
   case $1 in
     --out) mkdir -p "$2"; out=$(realpath "$2"); shift 2 ;;
     --check) check=1; shift ;;
-    *) echo "usage: $0 [--out DIR] [--check] | --port [--build-dir DIR] [--out DIR]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--out DIR] [--check] | --port [--build-dir DIR] [--out DIR] | --web [--build-dir DIR] [--out DIR]" >&2; exit 2 ;;
   esac
 done
 

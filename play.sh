@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Installs what the game needs, builds it in build/ and starts it.
+# ./play.sh --web [PORT] builds the game for the browser instead and serves the page on
+# 127.0.0.1 (web/serve.sh), printing its address.
 set -euo pipefail
 cd "$(dirname "$0")"
+[ "${1:-}" = --web ] && exec web/serve.sh "${@:2}"
 source tools/packages.sh
 helixir_ensure_packages "${HELIXIR_BUILD_PACKAGES[@]}"
 

@@ -5,15 +5,19 @@
 #      under Xvfb, installed, and as a Debian package);
 #   2. builds the tests with AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/,
 #      runs them, and plays 100,000 frames of the demo through the real game;
-#   3. cross-builds the game for the handheld's 32-bit ARM (both platform variants) and runs
+#   3. builds the game for the browser (web/make-web.sh: the library stack from Debian's sources,
+#      made once per machine, and the page) and plays the page in headless Chromium
+#      (tests/web/run.sh);
+#   4. cross-builds the game for the handheld's 32-bit ARM (both platform variants) and runs
 #      every in-process test, a 20,000-frame demo and a game recorded on x86 under qemu-arm;
 #      then the same suite and demo for today's 64-bit ARM handhelds under qemu-aarch64, makes
 #      the port's zip from that build and runs it on a bare device's root
 #      (tools/port/check-device.sh), and in a window with signals in the name entry
 #      (tools/port/check-signals.sh);
-#   4. fuzzes the data-file readers for a short while (beside the port's checks of step 3).
-# Exits non-zero on any failure. HELIXIR_TEST_QUICK=1 runs step 1 only; HELIXIR_TEST_ARM=0 leaves
-# step 3 out, saying so (for a system whose mirror has no armel packages).
+#   5. fuzzes the data-file readers for a short while (beside the port's checks of step 4).
+# Exits non-zero on any failure. HELIXIR_TEST_QUICK=1 runs step 1 only; HELIXIR_TEST_WEB=0 leaves
+# step 3 out and HELIXIR_TEST_ARM=0 step 4, saying so (for a system whose mirror has no armel
+# packages).
 set -euo pipefail
 cd "$(dirname "$0")"
 source tools/packages.sh
@@ -66,6 +70,21 @@ cat "$e2e_log"
 rm -f "$e2e_log"
 echo "window, install and package tests: $((SECONDS - e2e_started)) s, status $e2e_status"
 [ "$e2e_status" = 0 ] || exit "$e2e_status"
+
+# The game in a browser: the library stack from Debian's sources (made once per machine, about
+# ten minutes the first time), the page built with Emscripten from the same sources, and the
+# page played in headless Chromium (tests/web/run.sh). HELIXIR_TEST_WEB=0 leaves it out.
+web_step() {
+  step "the game in a browser: the page in headless Chromium"
+  local web_started=$SECONDS
+  tests/web/run.sh
+  echo "browser step: $((SECONDS - web_started)) s"
+}
+if [ "${HELIXIR_TEST_WEB:-1}" = 1 ]; then
+  web_step
+else
+  step "the game in a browser: left out (HELIXIR_TEST_WEB=0)"
+fi
 
 # The handheld's 32-bit ARM: the whole in-process suite and a demo soak under qemu-arm.
 # Our code is built for the console's ARM920T and linked against Debian's armel libraries in a

@@ -72,8 +72,10 @@ mkdir -p /tmp/.X11-unix && chmod 1777 /tmp/.X11-unix
 mount_into /tmp/.X11-unix
 
 log="$dir/home/$user/other-debian.log"
+# The browser build is made from Debian 12's source packages and checked on the host's test.sh;
+# the other release runs the rest.
 as_user() { chroot "$dir" sudo -u "$user" -H env -i HOME="/home/$user" PATH=/usr/local/bin:/usr/bin:/bin:/usr/games \
-  LANG=C.UTF-8 HELIXIR_TEST_QUICK="$quick" HELIXIR_TEST_ARM="${arm:-1}" "$@"; }
+  LANG=C.UTF-8 HELIXIR_TEST_QUICK="$quick" HELIXIR_TEST_ARM="${arm:-1}" HELIXIR_TEST_WEB=0 "$@"; }
 
 # test.sh's ARM step needs an armel sysroot of this release from its mirror; where that cannot be
 # made, test.sh runs without that step, and the summary says so.

@@ -49,3 +49,11 @@ helixir_ensure_packages() {
     return 1
   fi
 }
+
+# To build the game for the browser (web/build-stack.sh, package.sh --web): Debian's emscripten
+# and what unpacks Debian's source packages of the libraries.
+HELIXIR_WEB_STACK_PACKAGES=(emscripten dpkg-dev xz-utils cmake make python3 zip)
+# To check the browser's SDL 1.2 layer on the desktop against sdl12-compat (a unit test).
+HELIXIR_TEST_PACKAGES+=(libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev)
+# To test the page (tests/web/run.sh): a headless browser and node's package manager.
+HELIXIR_WEB_TEST_PACKAGES=(chromium nodejs npm)

@@ -51,6 +51,9 @@ int displayLost(XDisplay* display)
 // when X is not in use (libX11 not loaded).
 void watchDisplayConnection()
 {
+#ifdef __EMSCRIPTEN__
+    return; // a browser has no X display, and no library to look up at run time
+#endif
     void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
     if (!x11) {
         return;

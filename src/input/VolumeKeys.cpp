@@ -59,6 +59,9 @@ namespace VolumeKeys
 {
 bool watch()
 {
+#ifdef __EMSCRIPTEN__
+    return false; // in a browser SDL2 is no library to look up, and a look-up ends the program
+#endif
     // Only an SDL2 already loaded (by sdl12-compat) is watched: none is loaded for it.
     void* sdl2 = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_NOLOAD);
     if (!sdl2) {

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Tests the game's page in headless Chromium: builds the page (web/make-web.sh, which builds the
+# libraries once per machine), installs what the test needs (Debian's chromium, node and npm where
+# missing; puppeteer-core from the lockfile, no browser download) and runs page-test.mjs.
+#   tests/web/run.sh [--page DIR] [--shots DIR]
+# --page   test this page folder instead of building one
+# --shots  keep the screenshots of each step there (default: a temporary folder, removed)
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+page=
+shots=
+while [ $# -gt 0 ]; do
+  case $1 in
+    --page) page=$(realpath "$2"); shift 2 ;;
+    --shots) mkdir -p "$2"; shots=$(realpath "$2"); shift 2 ;;
+    *) echo "usage: $0 [--page DIR] [--shots DIR]" >&2; exit 2 ;;
+  esac
+done
+
+source "$root/tools/packages.sh"
+# node and npm may come from elsewhere than Debian (a newer node brings its own npm).
+wanted=(chromium)
+command -v node >/dev/null 2>&1 || wanted+=(nodejs)
+command -v npm >/dev/null 2>&1 || wanted+=(npm)
+helixir_ensure_packages "${wanted[@]}"
+
+if [ -z "$page" ]; then
+  page=$("$root/web/make-web.sh" --no-zip | tail -n1)
+fi
+
+# puppeteer-core exactly as the lockfile says; from npm's cache when it has it. It drives the
+# chromium installed above, so it downloads no browser.
+if [ ! -d "$here/node_modules/puppeteer-core" ] || [ "$here/package-lock.json" -nt "$here/node_modules/.package-lock.json" ]; then
+  (cd "$here" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --prefer-offline --no-audit --no-fund --loglevel=error)
+fi
+
+temporary=
+if [ -z "$shots" ]; then
+  temporary=$(mktemp -d "${TMPDIR:-/tmp}/helixir-web-shots.XXXXXX")
+  shots=$temporary
+fi
+trap '[ -n "$temporary" ] && rm -rf "$temporary"' EXIT
+node "$here/page-test.mjs" "$page" "$shots"

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Builds the game for the browser and lays out the page: index.html, helixir.js, helixir.wasm and
+# helixir.data (the game's data), all that a static web host needs.
+#   web/make-web.sh [--build-dir DIR] [--out DIR] [--no-zip]
+# --build-dir  where CMake builds (default: build-web)
+# --out        where helixir-web.zip goes (default: here)
+# --no-zip     only build and lay out the page (in BUILD_DIR/page)
+# Prints the page's folder on its last line.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+build=build-web
+out=$root
+zip=1
+while [ $# -gt 0 ]; do
+  case $1 in
+    --build-dir) build=$2; shift 2 ;;
+    --out) mkdir -p "$2"; out=$(realpath "$2"); shift 2 ;;
+    --no-zip) zip=0; shift ;;
+    *) echo "usage: $0 [--build-dir DIR] [--out DIR] [--no-zip]" >&2; exit 2 ;;
+  esac
+done
+
+stack=$(web/build-stack.sh)
+# emcc's optimiser needs Debian's acorn, which a node from another vendor does not see.
+export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  emcmake cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DHELIXIR_WEB_STACK="$stack" \
+    -DHELIXIR_BUILD_TESTS=OFF -DHELIXIR_BUILD_BENCH=OFF >/dev/null
+else
+  cmake "$build" -DHELIXIR_WEB_STACK="$stack" >/dev/null
+fi
+cmake --build "$build" --target helixir -j"$(nproc)" >&2
+
+page=$build/page
+rm -rf "$page"
+mkdir -p "$page"
+cp web/index.html "$build"/helixir.js "$build"/helixir.wasm "$build"/helixir.data "$page/"
+if [ "$zip" = 1 ]; then
+  rm -f "$out/helixir-web.zip"
+  (cd "$page" && zip -q -X "$out/helixir-web.zip" index.html helixir.js helixir.wasm helixir.data)
+  echo "make-web.sh: built $out/helixir-web.zip" >&2
+fi
+realpath "$page"

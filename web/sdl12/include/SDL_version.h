@@ -1,0 +1,2 @@
+// SDL_mixer 1.2's header asks for SDL_version.h: SDL2's is the same interface.
+#include <SDL2/SDL_version.h>

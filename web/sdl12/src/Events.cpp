@@ -1,0 +1,442 @@
+// SDL 1.2's event queue over SDL2's: keys with their 1.2 names and numbers, the window's focus as
+// SDL_ACTIVEEVENT, the quit request, and a game controller as a 1.2 joystick.
+#include "Layer.h"
+
+#include <cstdio>
+#include <deque>
+
+namespace sdl12
+{
+namespace
+{
+// 1.2 keeps at most this many events; what comes beyond is lost, as there.
+constexpr std::size_t kMaxEvents = 128;
+
+std::deque<SDL_Event> queue;
+Uint8 appState = SDL_APPMOUSEFOCUS | SDL_APPINPUTFOCUS | SDL_APPACTIVE;
+
+struct Joystick {
+    SDL_GameController* controller = nullptr;
+    ::SDL_Joystick* joystick = nullptr;
+    SDL_JoystickID id = -1;
+};
+Joystick opened;
+
+void add(const SDL_Event& e)
+{
+    if (queue.size() < kMaxEvents) {
+        queue.push_back(e);
+    }
+}
+
+struct KeyPair {
+    SDL_Keycode now;
+    SDLKey then;
+};
+
+// SDL2's keys that are not characters, and their 1.2 numbers.
+constexpr KeyPair kKeys[] = {
+    {SDLK_KP_0, SDLK_KP0},
+    {SDLK_KP_1, SDLK_KP1},
+    {SDLK_KP_2, SDLK_KP2},
+    {SDLK_KP_3, SDLK_KP3},
+    {SDLK_KP_4, SDLK_KP4},
+    {SDLK_KP_5, SDLK_KP5},
+    {SDLK_KP_6, SDLK_KP6},
+    {SDLK_KP_7, SDLK_KP7},
+    {SDLK_KP_8, SDLK_KP8},
+    {SDLK_KP_9, SDLK_KP9},
+    {::SDLK_KP_PERIOD, sdl12::SDLK_KP_PERIOD},
+    {::SDLK_KP_DIVIDE, sdl12::SDLK_KP_DIVIDE},
+    {::SDLK_KP_MULTIPLY, sdl12::SDLK_KP_MULTIPLY},
+    {::SDLK_KP_MINUS, sdl12::SDLK_KP_MINUS},
+    {::SDLK_KP_PLUS, sdl12::SDLK_KP_PLUS},
+    {::SDLK_KP_ENTER, sdl12::SDLK_KP_ENTER},
+    {::SDLK_KP_EQUALS, sdl12::SDLK_KP_EQUALS},
+    {::SDLK_UP, sdl12::SDLK_UP},
+    {::SDLK_DOWN, sdl12::SDLK_DOWN},
+    {::SDLK_RIGHT, sdl12::SDLK_RIGHT},
+    {::SDLK_LEFT, sdl12::SDLK_LEFT},
+    {::SDLK_INSERT, sdl12::SDLK_INSERT},
+    {::SDLK_HOME, sdl12::SDLK_HOME},
+    {::SDLK_END, sdl12::SDLK_END},
+    {::SDLK_PAGEUP, sdl12::SDLK_PAGEUP},
+    {::SDLK_PAGEDOWN, sdl12::SDLK_PAGEDOWN},
+    {::SDLK_F1, sdl12::SDLK_F1},
+    {::SDLK_F2, sdl12::SDLK_F2},
+    {::SDLK_F3, sdl12::SDLK_F3},
+    {::SDLK_F4, sdl12::SDLK_F4},
+    {::SDLK_F5, sdl12::SDLK_F5},
+    {::SDLK_F6, sdl12::SDLK_F6},
+    {::SDLK_F7, sdl12::SDLK_F7},
+    {::SDLK_F8, sdl12::SDLK_F8},
+    {::SDLK_F9, sdl12::SDLK_F9},
+    {::SDLK_F10, sdl12::SDLK_F10},
+    {::SDLK_F11, sdl12::SDLK_F11},
+    {::SDLK_F12, sdl12::SDLK_F12},
+    {::SDLK_F13, sdl12::SDLK_F13},
+    {::SDLK_F14, sdl12::SDLK_F14},
+    {::SDLK_F15, sdl12::SDLK_F15},
+    {SDLK_NUMLOCKCLEAR, sdl12::SDLK_NUMLOCK},
+    {::SDLK_CAPSLOCK, sdl12::SDLK_CAPSLOCK},
+    {SDLK_SCROLLLOCK, sdl12::SDLK_SCROLLOCK},
+    {::SDLK_RSHIFT, sdl12::SDLK_RSHIFT},
+    {::SDLK_LSHIFT, sdl12::SDLK_LSHIFT},
+    {::SDLK_RCTRL, sdl12::SDLK_RCTRL},
+    {::SDLK_LCTRL, sdl12::SDLK_LCTRL},
+    {::SDLK_RALT, sdl12::SDLK_RALT},
+    {::SDLK_LALT, sdl12::SDLK_LALT},
+    {SDLK_RGUI, sdl12::SDLK_RSUPER},
+    {SDLK_LGUI, sdl12::SDLK_LSUPER},
+    {::SDLK_MODE, sdl12::SDLK_MODE},
+    {SDLK_APPLICATION, sdl12::SDLK_COMPOSE},
+    {::SDLK_HELP, sdl12::SDLK_HELP},
+    {SDLK_PRINTSCREEN, sdl12::SDLK_PRINT},
+    {::SDLK_SYSREQ, sdl12::SDLK_SYSREQ},
+    {::SDLK_PAUSE, sdl12::SDLK_PAUSE},
+    {::SDLK_MENU, sdl12::SDLK_MENU},
+    {::SDLK_POWER, sdl12::SDLK_POWER},
+    {::SDLK_UNDO, sdl12::SDLK_UNDO},
+    {::SDLK_CLEAR, sdl12::SDLK_CLEAR},
+};
+
+SDLKey keyOf(SDL_Keycode code)
+{
+    if (code > 0 && code < 128) {
+        return static_cast<SDLKey>(code); // characters, backspace, tab, return, escape and delete
+    }
+    for (const KeyPair& k : kKeys) {
+        if (k.now == code) {
+            return k.then;
+        }
+    }
+    return sdl12::SDLK_UNKNOWN;
+}
+
+void addActive(Uint8 gain, Uint8 state)
+{
+    const Uint8 before = appState;
+    appState = gain ? (appState | state) : (appState & ~state);
+    if (appState == before) {
+        return;
+    }
+    SDL_Event e{};
+    e.active.type = SDL_ACTIVEEVENT;
+    e.active.gain = gain;
+    e.active.state = state;
+    add(e);
+}
+
+void translate(const ::SDL_Event& from)
+{
+    SDL_Event e{};
+    switch (from.type) {
+    case ::SDL_QUIT:
+        e.type = sdl12::SDL_QUIT;
+        add(e);
+        break;
+    case ::SDL_KEYDOWN:
+    case ::SDL_KEYUP:
+        if (from.key.repeat) {
+            break; // 1.2 repeats keys only when asked to, and the game does not ask
+        }
+        e.key.type = from.type == ::SDL_KEYDOWN ? sdl12::SDL_KEYDOWN : sdl12::SDL_KEYUP;
+        e.key.state = from.key.state;
+        e.key.keysym.scancode = static_cast<Uint8>(from.key.keysym.scancode);
+        e.key.keysym.sym = keyOf(from.key.keysym.sym);
+        e.key.keysym.mod = static_cast<SDLMod>(from.key.keysym.mod & 0x7FFF);
+        e.key.keysym.unicode = 0;
+        add(e);
+        break;
+    case ::SDL_WINDOWEVENT:
+        switch (from.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_GAINED: addActive(1, SDL_APPINPUTFOCUS); break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: addActive(0, SDL_APPINPUTFOCUS); break;
+        case SDL_WINDOWEVENT_ENTER: addActive(1, SDL_APPMOUSEFOCUS); break;
+        case SDL_WINDOWEVENT_LEAVE: addActive(0, SDL_APPMOUSEFOCUS); break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN: addActive(0, SDL_APPACTIVE); break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN: addActive(1, SDL_APPACTIVE); break;
+        default: break;
+        }
+        break;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+        if (opened.controller && from.cbutton.which == opened.id) {
+            e.jbutton.type =
+                from.type == SDL_CONTROLLERBUTTONDOWN ? sdl12::SDL_JOYBUTTONDOWN : sdl12::SDL_JOYBUTTONUP;
+            e.jbutton.button = from.cbutton.button;
+            e.jbutton.state = from.cbutton.state;
+            add(e);
+        }
+        break;
+    case SDL_CONTROLLERAXISMOTION:
+        if (opened.controller && from.caxis.which == opened.id) {
+            e.jaxis.type = sdl12::SDL_JOYAXISMOTION;
+            e.jaxis.axis = from.caxis.axis;
+            e.jaxis.value = from.caxis.value;
+            add(e);
+        }
+        break;
+    case ::SDL_JOYBUTTONDOWN:
+    case ::SDL_JOYBUTTONUP:
+        if (!opened.controller && opened.joystick && from.jbutton.which == opened.id) {
+            e.jbutton.type =
+                from.type == ::SDL_JOYBUTTONDOWN ? sdl12::SDL_JOYBUTTONDOWN : sdl12::SDL_JOYBUTTONUP;
+            e.jbutton.button = from.jbutton.button;
+            e.jbutton.state = from.jbutton.state;
+            add(e);
+        }
+        break;
+    case ::SDL_JOYAXISMOTION:
+        if (!opened.controller && opened.joystick && from.jaxis.which == opened.id) {
+            e.jaxis.type = sdl12::SDL_JOYAXISMOTION;
+            e.jaxis.axis = from.jaxis.axis;
+            e.jaxis.value = from.jaxis.value;
+            add(e);
+        }
+        break;
+    default: break;
+    }
+}
+
+bool matches(const SDL_Event& e, Uint32 mask)
+{
+    return (SDL_EVENTMASK(e.type) & mask) != 0;
+}
+} // namespace
+
+void noteWindow(::SDL_Window*)
+{
+    appState = SDL_APPMOUSEFOCUS | SDL_APPINPUTFOCUS | SDL_APPACTIVE;
+}
+
+void SDL_PumpEvents()
+{
+    ::SDL_Event from;
+    while (::SDL_PollEvent(&from)) {
+        translate(from);
+    }
+}
+
+int SDL_PollEvent(SDL_Event* event)
+{
+    SDL_PumpEvents();
+    if (queue.empty()) {
+        return 0;
+    }
+    if (event) {
+        *event = queue.front();
+        queue.pop_front();
+    }
+    return 1;
+}
+
+int SDL_PeepEvents(SDL_Event* events, int numevents, SDL_eventaction action, Uint32 mask)
+{
+    if (action == sdl12::SDL_ADDEVENT) {
+        int added = 0;
+        for (; added < numevents && queue.size() < kMaxEvents; ++added) {
+            queue.push_back(events[added]);
+        }
+        return added;
+    }
+    int found = 0;
+    for (auto it = queue.begin(); it != queue.end() && found < numevents;) {
+        if (!matches(*it, mask)) {
+            ++it;
+            continue;
+        }
+        if (events) {
+            events[found] = *it;
+        }
+        ++found;
+        it = action == sdl12::SDL_GETEVENT ? queue.erase(it) : it + 1;
+    }
+    return found;
+}
+
+int SDL_PushEvent(SDL_Event* event)
+{
+    if (queue.size() >= kMaxEvents) {
+        return -1;
+    }
+    queue.push_back(*event);
+    return 0;
+}
+
+Uint8 SDL_GetAppState()
+{
+    return appState;
+}
+
+SDLMod SDL_GetModState()
+{
+    return static_cast<SDLMod>(::SDL_GetModState() & 0x7FFF);
+}
+
+int SDL_EnableKeyRepeat(int delay, int interval)
+{
+    if (delay != 0 || interval != 0) {
+        SDL_SetError("Key repeat is not offered");
+        return -1;
+    }
+    return 0;
+}
+
+int SDL_EnableUNICODE(int enable)
+{
+    // Key events carry no characters here: the game reads keys, never typed text.
+    (void)enable;
+    return 0;
+}
+
+char* SDL_GetKeyName(SDLKey key)
+{
+    static char single[2];
+    static char world[16];
+    struct Named {
+        SDLKey key;
+        const char* name;
+    };
+    static constexpr Named kNames[] = {
+        {sdl12::SDLK_BACKSPACE, "backspace"},
+        {sdl12::SDLK_TAB, "tab"},
+        {sdl12::SDLK_CLEAR, "clear"},
+        {sdl12::SDLK_RETURN, "return"},
+        {sdl12::SDLK_PAUSE, "pause"},
+        {sdl12::SDLK_ESCAPE, "escape"},
+        {sdl12::SDLK_SPACE, "space"},
+        {sdl12::SDLK_DELETE, "delete"},
+        {sdl12::SDLK_KP0, "[0]"},
+        {sdl12::SDLK_KP1, "[1]"},
+        {sdl12::SDLK_KP2, "[2]"},
+        {sdl12::SDLK_KP3, "[3]"},
+        {sdl12::SDLK_KP4, "[4]"},
+        {sdl12::SDLK_KP5, "[5]"},
+        {sdl12::SDLK_KP6, "[6]"},
+        {sdl12::SDLK_KP7, "[7]"},
+        {sdl12::SDLK_KP8, "[8]"},
+        {sdl12::SDLK_KP9, "[9]"},
+        {sdl12::SDLK_KP_PERIOD, "[.]"},
+        {sdl12::SDLK_KP_DIVIDE, "[/]"},
+        {sdl12::SDLK_KP_MULTIPLY, "[*]"},
+        {sdl12::SDLK_KP_MINUS, "[-]"},
+        {sdl12::SDLK_KP_PLUS, "[+]"},
+        {sdl12::SDLK_KP_ENTER, "enter"},
+        {sdl12::SDLK_KP_EQUALS, "equals"},
+        {sdl12::SDLK_UP, "up"},
+        {sdl12::SDLK_DOWN, "down"},
+        {sdl12::SDLK_RIGHT, "right"},
+        {sdl12::SDLK_LEFT, "left"},
+        {sdl12::SDLK_INSERT, "insert"},
+        {sdl12::SDLK_HOME, "home"},
+        {sdl12::SDLK_END, "end"},
+        {sdl12::SDLK_PAGEUP, "page up"},
+        {sdl12::SDLK_PAGEDOWN, "page down"},
+        {sdl12::SDLK_F1, "f1"},
+        {sdl12::SDLK_F2, "f2"},
+        {sdl12::SDLK_F3, "f3"},
+        {sdl12::SDLK_F4, "f4"},
+        {sdl12::SDLK_F5, "f5"},
+        {sdl12::SDLK_F6, "f6"},
+        {sdl12::SDLK_F7, "f7"},
+        {sdl12::SDLK_F8, "f8"},
+        {sdl12::SDLK_F9, "f9"},
+        {sdl12::SDLK_F10, "f10"},
+        {sdl12::SDLK_F11, "f11"},
+        {sdl12::SDLK_F12, "f12"},
+        {sdl12::SDLK_F13, "f13"},
+        {sdl12::SDLK_F14, "f14"},
+        {sdl12::SDLK_F15, "f15"},
+        {sdl12::SDLK_NUMLOCK, "numlock"},
+        {sdl12::SDLK_CAPSLOCK, "caps lock"},
+        {sdl12::SDLK_SCROLLOCK, "scroll lock"},
+        {sdl12::SDLK_RSHIFT, "right shift"},
+        {sdl12::SDLK_LSHIFT, "left shift"},
+        {sdl12::SDLK_RCTRL, "right ctrl"},
+        {sdl12::SDLK_LCTRL, "left ctrl"},
+        {sdl12::SDLK_RALT, "right alt"},
+        {sdl12::SDLK_LALT, "left alt"},
+        {sdl12::SDLK_RMETA, "right meta"},
+        {sdl12::SDLK_LMETA, "left meta"},
+        {sdl12::SDLK_LSUPER, "left super"},
+        {sdl12::SDLK_RSUPER, "right super"},
+        {sdl12::SDLK_MODE, "alt gr"},
+        {sdl12::SDLK_COMPOSE, "compose"},
+        {sdl12::SDLK_HELP, "help"},
+        {sdl12::SDLK_PRINT, "print screen"},
+        {sdl12::SDLK_SYSREQ, "sys req"},
+        {sdl12::SDLK_BREAK, "break"},
+        {sdl12::SDLK_MENU, "menu"},
+        {sdl12::SDLK_POWER, "power"},
+        {sdl12::SDLK_EURO, "euro"},
+        {sdl12::SDLK_UNDO, "undo"},
+    };
+    for (const Named& n : kNames) {
+        if (n.key == key) {
+            return const_cast<char*>(n.name);
+        }
+    }
+    // The other characters are named by themselves, except those the desktop's sdl12-compat
+    // leaves unnamed; it calls the semicolon ");", and so does this layer, so that a settings
+    // file reads the same on both.
+    if (key == sdl12::SDLK_SEMICOLON) {
+        return const_cast<char*>(");");
+    }
+    const bool unnamed = key == '%' || (key >= '{' && key <= '~') || (key >= 'A' && key <= 'Z');
+    if (key > sdl12::SDLK_SPACE && key < sdl12::SDLK_DELETE && !unnamed) {
+        single[0] = static_cast<char>(key);
+        single[1] = '\0';
+        return single;
+    }
+    if (key >= sdl12::SDLK_WORLD_0 && key <= sdl12::SDLK_WORLD_95) {
+        std::snprintf(world, sizeof world, "world %d", key - sdl12::SDLK_WORLD_0);
+        return world;
+    }
+    return const_cast<char*>("unknown key");
+}
+
+struct SDL_Joystick {
+};
+
+int SDL_NumJoysticks()
+{
+    return ::SDL_NumJoysticks();
+}
+
+SDL_Joystick* SDL_JoystickOpen(int index)
+{
+    static SDL_Joystick handle;
+    if (opened.joystick || opened.controller) {
+        return &handle; // one device at a time, the first asked for
+    }
+    if (SDL_IsGameController(index)) {
+        opened.controller = SDL_GameControllerOpen(index);
+        if (!opened.controller) {
+            return nullptr;
+        }
+        opened.id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(opened.controller));
+        return &handle;
+    }
+    opened.joystick = ::SDL_JoystickOpen(index);
+    if (!opened.joystick) {
+        return nullptr;
+    }
+    opened.id = SDL_JoystickInstanceID(opened.joystick);
+    return &handle;
+}
+
+void SDL_JoystickClose(SDL_Joystick*)
+{
+    if (opened.controller) {
+        SDL_GameControllerClose(opened.controller);
+    }
+    if (opened.joystick) {
+        ::SDL_JoystickClose(opened.joystick);
+    }
+    opened = Joystick();
+}
+
+} // namespace sdl12
