@@ -45,40 +45,48 @@ bool applyWindow(CommandLine& line, const char*)
     return true;
 }
 
-bool applyScale(CommandLine& line, const char* value)
+// A whole number from min to max, and nothing after it.
+bool wholeNumber(const char* value, long min, long max, long& n)
 {
     char* end = nullptr;
-    const long n = std::strtol(value, &end, 10);
-    if (end == value || *end != '\0' || n < kMinScale || n > kMaxScale) {
+    n = std::strtol(value, &end, 10);
+    return end != value && *end == '\0' && n >= min && n <= max;
+}
+
+bool applyScale(CommandLine& line, const char* value)
+{
+    long n = 0;
+    if (!wholeNumber(value, kMinScale, kMaxScale, n)) {
         return false;
     }
     line.scale = static_cast<int>(n);
     return true;
 }
 
-bool applyReplay(CommandLine& line, const char* value)
+// A file named by a replay option; an empty name is no file.
+bool applyFile(std::optional<std::string>& file, const char* value)
 {
     if (*value == '\0') {
         return false;
     }
-    line.replay = value;
+    file = value;
     return true;
+}
+
+bool applyReplay(CommandLine& line, const char* value)
+{
+    return applyFile(line.replay, value);
 }
 
 bool applyVerify(CommandLine& line, const char* value)
 {
-    if (*value == '\0') {
-        return false;
-    }
-    line.verify = value;
-    return true;
+    return applyFile(line.verify, value);
 }
 
 bool applySpeed(CommandLine& line, const char* value)
 {
-    char* end = nullptr;
-    const long n = std::strtol(value, &end, 10);
-    if (end == value || *end != '\0' || n < kMinSpeed || n > kMaxSpeed) {
+    long n = 0;
+    if (!wholeNumber(value, kMinSpeed, kMaxSpeed, n)) {
         return false;
     }
     line.speed = static_cast<unsigned>(n);
