@@ -170,7 +170,8 @@ double fittingScale(double scale, int width, int height, int desktopWidth, int d
 
 void fitWindowScale(int width, int height)
 {
-#ifndef HELIXIR_HANDHELD
+#if !defined(HELIXIR_HANDHELD) && !defined(__EMSCRIPTEN__)
+    // (The handheld's screen is the game's size; in a browser the page scales the canvas.)
     // Only sdl12-compat scales the window (it calls itself 1.2.50 and later; SDL 1.2 itself
     // stopped at 1.2.15).
     const SDL_version* linked = SDL_Linked_Version();
