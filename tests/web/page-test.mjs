@@ -390,6 +390,39 @@ try {
   }
   await phone.close();
 
+  // A phone lying on its side, in a browser that refuses the page any storage (as a private
+  // window may): the controls on both sides of the picture; the game runs and the page says once
+  // that scores will not be kept.
+  const refusing = await openPage(1234576, {
+    viewport: { width: 844, height: 390, deviceScaleFactor: 2, isMobile: true, hasTouch: true, isLandscape: true },
+    userAgent: 'Mozilla/5.0 (Linux; Android 13; Pixel 7) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0 Mobile Safari/537.36',
+  });
+  await refusing.evaluateOnNewDocument(() => {
+    IDBFactory.prototype.open = () => {
+      throw new DOMException('The operation is insecure.', 'SecurityError');
+    };
+  });
+  await refusing.goto(address, { waitUntil: 'load' });
+  await waitUntil(refusing, 'without storage the game still shows its title',
+    () => differingPixels(refusing, golden('title.png')), titleShown, LOAD_LIMIT_MS);
+  const sides = await refusing.evaluate(() => {
+    const box = (id) => document.getElementById(id).getBoundingClientRect().toJSON();
+    return { canvas: box('canvas'), dpad: box('dpad'), b: box('key-b'), start: box('key-start'),
+             fullscreen: box('fullscreen'), notice: document.getElementById('notice').textContent };
+  });
+  check('lying on its side, the pad is left of the picture and the buttons right of it',
+    sides.dpad.right <= sides.canvas.left && sides.b.left >= sides.canvas.right &&
+    sides.start.left >= sides.canvas.right, JSON.stringify(sides));
+  check('the fullscreen button is beside the picture too',
+    sides.fullscreen.left >= sides.canvas.right || sides.fullscreen.top >= sides.canvas.bottom, JSON.stringify(sides.fullscreen));
+  check('the page says that scores will not be kept', /will not be kept/.test(sides.notice), sides.notice);
+  await shoot(refusing, 'phone-landscape.png');
+  const refusingClient = await refusing.target().createCDPSession();
+  await tapOn(refusing, refusingClient, '#key-x');
+  check('the first touch clears the words off the picture',
+    await refusing.$eval('#notice', (e) => e.textContent === ''));
+  await refusing.close();
+
   // What the player keeps: a game to its name entry, the table stored, and still there after a
   // reload of the page.
   const keeper = await openPage(1234567);
