@@ -154,6 +154,34 @@
   // Settings the page's owner gives the program's environment (a test fixes the clock's second).
   var environment = Module.environment;
 
+  // One tab of the game at a time per site: each stores the whole home folder, so a second one
+  // would write over the first's scores. A second tab says so and waits until the first is
+  // closed, then starts from what the first stored.
+  function oneTab(start) {
+    if (!navigator.locks || !navigator.locks.request) {
+      start();
+      return;
+    }
+    var forever = function () {
+      return new Promise(function () {});
+    };
+    navigator.locks.request('helixir-game', { ifAvailable: true }, function (lock) {
+      if (lock) {
+        start();
+        return forever();
+      }
+      if (Module.onWaitingForOtherTab) Module.onWaitingForOtherTab(true);
+      navigator.locks.request('helixir-game', function () {
+        if (Module.onWaitingForOtherTab) Module.onWaitingForOtherTab(false);
+        start();
+        return forever();
+      });
+      return undefined;
+    }).catch(function () {
+      start(); // locks refused (an opaque origin): play without the guard
+    });
+  }
+
   Module.preRun = Module.preRun || [];
   if (typeof Module.preRun === 'function') Module.preRun = [Module.preRun];
   Module.preRun.push(function () {
@@ -162,7 +190,12 @@
         ENV[name] = String(environment[name]);
       });
     }
-    loadHome();
+    addRunDependency('helixir-one-tab');
+    oneTab(function () {
+      loadHome();
+      removeRunDependency('helixir-one-tab');
+    });
     addOnPreMain(setUpWork);
+    addOnExit(store);
   });
 })();

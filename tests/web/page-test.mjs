@@ -2,7 +2,8 @@
 // desktop, waits for the title screen, starts a game with the keys, and pauses it by taking the
 // focus away and by hiding the tab; on a phone (touch emulated), plays with the on-screen
 // controls, two fingers at once, into the pause menu and back to the title; then plays a game to
-// its name entry and checks that the table is kept in IndexedDB and read again after a reload.
+// its name entry and checks that the table is kept in IndexedDB and read again after a reload;
+// a second tab waits for the first; a browser that refuses storage still plays and says so.
 // Any error on the page's console fails the run.
 //   node page-test.mjs PAGE_DIR [SHOTS_DIR]
 // PAGE_DIR holds index.html, helixir.js, helixir.wasm and helixir.data; SHOTS_DIR receives
@@ -422,6 +423,22 @@ try {
   check('the first touch clears the words off the picture',
     await refusing.$eval('#notice', (e) => e.textContent === ''));
   await refusing.close();
+
+  // A second tab of the game says so and waits; it starts once the first is closed.
+  const firstTab = await openPage(1234576);
+  await firstTab.goto(address, { waitUntil: 'load' });
+  await waitUntil(firstTab, 'a first tab shows its title', () => differingPixels(firstTab, golden('title.png')),
+    titleShown, LOAD_LIMIT_MS);
+  const secondTab = await openPage(1234576);
+  await secondTab.goto(address, { waitUntil: 'load' });
+  await waitUntil(secondTab, 'a second tab says the game is open in another tab',
+    () => secondTab.$eval('#notice', (e) => e.textContent), (text) => /open in another tab/.test(text), STEP_LIMIT_MS);
+  check('the second tab does not start meanwhile', await secondTab.evaluate(() => !Module.calledRun));
+  await firstTab.close();
+  await waitUntil(secondTab, 'once the first tab is closed, the second starts',
+    () => differingPixels(secondTab, golden('title.png')), titleShown, LOAD_LIMIT_MS);
+  check('and its words are gone', await secondTab.$eval('#notice', (e) => e.textContent === ''));
+  await secondTab.close();
 
   // What the player keeps: a game to its name entry, the table stored, and still there after a
   // reload of the page.
