@@ -222,6 +222,18 @@ async function keptTable(page) {
     };
   }));
 }
+// The replays in the game's folder, newest name last, as byte arrays.
+async function replays(page) {
+  return page.evaluate(() => {
+    const folder = '/home/web_user/.local/share/helixir/replays';
+    try {
+      return Module.FS.readdir(folder).filter((n) => n.endsWith('.hxr')).sort()
+        .map((n) => Array.from(Module.FS.readFile(`${folder}/${n}`)));
+    } catch (e) {
+      return [];
+    }
+  });
+}
 const sameBytes = (a, b) => a !== null && b !== null && a.length === b.length && a.every((v, i) => v === b[i]);
 
 const server = await serve(pageDir);
@@ -464,10 +476,19 @@ try {
       if (saved !== null) {
         await waitUntil(keeper, 'the table is kept in IndexedDB', () => keptTable(keeper), (t) => sameBytes(t, saved),
           STEP_LIMIT_MS);
+        const recorded = await replays(keeper);
+        check('the game\'s replay is saved', recorded.length === 1, `${recorded.length} replays`);
+        // docs/replay-format.md: the magic HXRP, then the version, the rules' fingerprint and the
+        // character (3: Strength); frames played at byte 15.
+        const r = recorded[0] || [];
+        check('the replay is one of Strength, with frames',
+          String.fromCharCode(...r.slice(0, 4)) === 'HXRP' && r[10] === 3 && (r[15] | (r[16] << 8)) > 0);
         await keeper.reload({ waitUntil: 'load' });
         await waitUntil(keeper, 'after a reload the game reads the table with the score', () => playerTable(keeper),
           (t) => t !== null, LOAD_LIMIT_MS);
         check('the reloaded table is the one saved', sameBytes(await playerTable(keeper), saved));
+        const reloaded = await replays(keeper);
+        check('the replay is kept too', reloaded.length === 1 && recorded.length === 1 && sameBytes(reloaded[0], recorded[0]));
       }
     }
   }
