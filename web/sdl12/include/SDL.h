@@ -21,6 +21,7 @@
 #include <SDL2/SDL_rwops.h>
 #include <SDL2/SDL_stdinc.h>
 #include <SDL2/SDL_timer.h>
+#include <SDL2/SDL_version.h>
 
 namespace sdl12
 {
@@ -117,6 +118,29 @@ char* SDL_VideoDriverName(char* name, int length);
 void SDL_WM_SetCaption(const char* title, const char* icon);
 int SDL_WM_ToggleFullScreen(SDL_Surface* surface);
 int SDL_ShowCursor(int toggle);
+
+// What 1.2 tells of the display: the size of the video mode, or of the page's canvas before one.
+struct SDL_VideoInfo {
+    Uint32 hw_available : 1;
+    Uint32 wm_available : 1;
+    Uint32 UnusedBits1 : 6;
+    Uint32 UnusedBits2 : 1;
+    Uint32 blit_hw : 1;
+    Uint32 blit_hw_CC : 1;
+    Uint32 blit_hw_A : 1;
+    Uint32 blit_sw : 1;
+    Uint32 blit_sw_CC : 1;
+    Uint32 blit_sw_A : 1;
+    Uint32 blit_fill : 1;
+    Uint32 UnusedBits3 : 16;
+    Uint32 video_mem;
+    SDL_PixelFormat* vfmt;
+    int current_w;
+    int current_h;
+};
+const SDL_VideoInfo* SDL_GetVideoInfo();
+// The layer is SDL 1.2.15 to the game: it is not sdl12-compat, and scales no window of its own.
+const SDL_version* SDL_Linked_Version();
 
 SDL_Surface* SDL_CreateRGBSurface(Uint32 flags, int width, int height, int depth, Uint32 Rmask, Uint32 Gmask,
                                   Uint32 Bmask, Uint32 Amask);

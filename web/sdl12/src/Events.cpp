@@ -5,6 +5,13 @@
 #include <cstdio>
 #include <deque>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#define HELIXIR_PAGE_CALL EMSCRIPTEN_KEEPALIVE
+#else
+#define HELIXIR_PAGE_CALL
+#endif
+
 namespace sdl12
 {
 namespace
@@ -440,3 +447,15 @@ void SDL_JoystickClose(SDL_Joystick*)
 }
 
 } // namespace sdl12
+
+// The page's on-screen controls press the desktop's keys through here, as SDL2 key events that
+// then take the keyboard's own way. key is SDL2's key code; down is 1 for a press, 0 for a release.
+extern "C" HELIXIR_PAGE_CALL int helixir_page_key(int key, int down)
+{
+    ::SDL_Event e{};
+    e.type = down ? ::SDL_KEYDOWN : ::SDL_KEYUP;
+    e.key.state = static_cast<Uint8>(down ? 1 : 0);
+    e.key.keysym.sym = key;
+    e.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+    return ::SDL_PushEvent(&e) == 1 ? 0 : -1;
+}

@@ -504,6 +504,37 @@ void SDL_UpdateRect(SDL_Surface* surface, Sint32, Sint32, Uint32, Uint32)
     SDL_Flip(surface);
 }
 
+const SDL_VideoInfo* SDL_GetVideoInfo()
+{
+    static SDL_VideoInfo info;
+    if (::SDL_WasInit(SDL_INIT_VIDEO) == 0) {
+        SDL_SetError("Video subsystem has not been initialized");
+        return nullptr;
+    }
+    info = SDL_VideoInfo();
+    info.blit_sw = 1;
+    info.blit_sw_CC = 1;
+    info.blit_sw_A = 1;
+    if (screen) {
+        info.vfmt = screen->format;
+        info.current_w = screen->w;
+        info.current_h = screen->h;
+    } else {
+        SDL_DisplayMode mode;
+        if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+            info.current_w = mode.w;
+            info.current_h = mode.h;
+        }
+    }
+    return &info;
+}
+
+const SDL_version* SDL_Linked_Version()
+{
+    static const SDL_version version{1, 2, 15};
+    return &version;
+}
+
 char* SDL_VideoDriverName(char* name, int length)
 {
     const char* driver = SDL_GetCurrentVideoDriver();
