@@ -178,11 +178,7 @@ bool Engine::runFrame()
     if (watcher) {
         watcher->frameDone();
     }
-    if (showFrames && !windowHidden) {
-        present(screen);
-    }
-    frameTimer.count = 1;
-    ++framesRun;
+    frameShown();
     if (watcher) {
         watcher->afterFrame(*this);
     }
@@ -210,12 +206,17 @@ bool Engine::runOverlay()
     overlay->handleInput();
     windowHidden = Platform::windowMinimised();
     overlay->draw(screen);
+    frameShown();
+    return true;
+}
+
+void Engine::frameShown()
+{
     if (showFrames && !windowHidden) {
         present(screen);
     }
     frameTimer.count = 1;
     ++framesRun;
-    return true;
 }
 
 bool Engine::frameDue()

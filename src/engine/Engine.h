@@ -101,6 +101,9 @@ class Engine
     bool runOverlay();
     // Whether the interval has passed and a frame is to run; otherwise waits a little.
     bool frameDue();
+    // A drawn frame put on the screen (unless nobody sees it) and counted; the next one waits
+    // a whole interval.
+    void frameShown();
 
     // The window was minimised when the last frame ran: nothing is drawn, and the wait for the
     // next frame is one sleep.
