@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Tests the game's page in headless Chromium: builds the page (web/make-web.sh, which builds the
 # libraries once per machine), installs what the test needs (Debian's chromium, node and npm where
-# missing; puppeteer-core from the lockfile, no browser download) and runs page-test.mjs.
+# missing; puppeteer-core from the lockfile, no browser download) and runs every *-test.mjs here.
 #   tests/web/run.sh [--page DIR] [--shots DIR]
 # --page   test this page folder instead of building one
 # --shots  keep the screenshots of each step there (default: a temporary folder, removed)
@@ -41,4 +41,11 @@ if [ -z "$shots" ]; then
   shots=$temporary
 fi
 trap '[ -n "$temporary" ] && rm -rf "$temporary"' EXIT
-node "$here/page-test.mjs" "$page" "$shots"
+# Each script plays its own part of the page with its own browser; all of them run, and the step
+# fails if any failed.
+status=0
+for script in "$here"/*-test.mjs; do
+  echo "== $(basename "$script")"
+  node "$script" "$page" "$shots" || status=1
+done
+exit "$status"
