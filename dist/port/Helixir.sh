@@ -46,6 +46,54 @@ export SDL12COMPAT_USE_GAME_CONTROLLERS=1
 # The 320x240 picture fills the screen with its aspect kept, every pixel a sharp square.
 export SDL12COMPAT_SCALE_METHOD=nearest
 
+# The C library the game runs on. Where the firmware's is older than the one the port brings
+# (helixir/libc.aarch64/, its version in version.txt), the game starts through the port's own
+# loader, with the port's C library first on the library path: the firmware's SDL2 and the
+# libraries it loads, built for the older one, run on it as well. Otherwise it starts on the
+# firmware's own, which newer firmware libraries need. The firmware's version is the newest
+# GLIBC_ version its libc.so.6 defines, read from the file itself (firmware may have no ldd or
+# getconf); HELIXIR_FIRMWARE_LIBC names that file where it is not in one of the usual places.
+# glibc_version FILE: that version as MAJOR.MINOR, or nothing.
+glibc_version() {
+  local name version this_major this_minor newest="" major=0 minor=0
+  [ -f "$1" ] && [ -r "$1" ] || return 0
+  for name in $(tr -cs 'A-Z0-9_.' '\n' <"$1" | grep -E '^GLIBC_[0-9]{1,3}\.[0-9]{1,3}(\.[0-9]{1,3})?$'); do
+    version=${name#GLIBC_}
+    this_major=$((10#${version%%.*}))
+    version=${version#*.}
+    this_minor=$((10#${version%%.*}))
+    if [ -z "$newest" ] || [ "$this_major" -gt "$major" ] ||
+      { [ "$this_major" -eq "$major" ] && [ "$this_minor" -gt "$minor" ]; }; then
+      major=$this_major
+      minor=$this_minor
+      newest=$major.$minor
+    fi
+  done
+  echo "$newest"
+}
+firmware_libc=${HELIXIR_FIRMWARE_LIBC:-}
+if [ -z "$firmware_libc" ]; then
+  for file in /lib/aarch64-linux-gnu/libc.so.6 /usr/lib/aarch64-linux-gnu/libc.so.6 /lib64/libc.so.6 \
+    /usr/lib64/libc.so.6 /lib/libc.so.6 /usr/lib/libc.so.6; do
+    [ -f "$file" ] && { firmware_libc=$file; break; }
+  done
+fi
+firmware_version=$(glibc_version "$firmware_libc")
+port_version=""
+[ -f "$GAMEDIR/libc.aarch64/version.txt" ] && read -r port_version <"$GAMEDIR/libc.aarch64/version.txt"
+own_libc=""
+if [ -z "$port_version" ] || [ ! -x "$GAMEDIR/libc.aarch64/helixir.aarch64" ]; then
+  echo "C library: the firmware's (the port brings none)"
+elif [ -z "$firmware_version" ]; then
+  echo "C library: the firmware's (its version cannot be told from '${firmware_libc:-no libc.so.6 found}')"
+elif [ "${firmware_version%%.*}" -lt "${port_version%%.*}" ] ||
+  { [ "${firmware_version%%.*}" -eq "${port_version%%.*}" ] && [ "${firmware_version#*.}" -lt "${port_version#*.}" ]; }; then
+  own_libc=1
+  echo "C library: the port's own $port_version (the firmware's $firmware_libc is $firmware_version)"
+else
+  echo "C library: the firmware's $firmware_version ($firmware_libc)"
+fi
+
 # The firmware's helper ends the game by its process name when the exit hotkey is pressed.
 helper=""
 if [ -n "${GPTOKEYB:-}" ]; then
@@ -67,7 +115,20 @@ trap 'stop=1; [ -n "$game" ] && kill -TERM "$game" 2>/dev/null' TERM INT HUP
 # there in its own place (exec): links to the shipped data (a copy once where the card's file
 # system has no links), the player's table copied from the shipped one at the first start, and
 # whatever is there already, the player's own or an earlier copy, kept.
-bash "$GAMEDIR/launch.sh" "$binary" "$GAMEDIR" --fullscreen &
+if [ -n "$own_libc" ]; then
+  # The port's loader is named helixir.aarch64, so the game's process has that name too; it
+  # searches the port's C library first, then the firmware's library path and the folder of
+  # its C library (the firmware's ld.so.cache and the usual folders after them).
+  library_path=$GAMEDIR/libc.aarch64:$LD_LIBRARY_PATH
+  case ${firmware_libc%/*} in
+    /lib/aarch64-linux-gnu | /usr/lib/aarch64-linux-gnu | /lib | /usr/lib) ;;
+    *) library_path=$library_path:${firmware_libc%/*} ;;
+  esac
+  bash "$GAMEDIR/launch.sh" "$GAMEDIR/libc.aarch64/helixir.aarch64" "$GAMEDIR" \
+    --library-path "$library_path" --argv0 "$GAMEDIR/helixir.aarch64" "$GAMEDIR/helixir.aarch64" --fullscreen &
+else
+  bash "$GAMEDIR/launch.sh" "$binary" "$GAMEDIR" --fullscreen &
+fi
 game=$!
 [ -n "$stop" ] && kill -TERM "$game" 2>/dev/null
 while :; do

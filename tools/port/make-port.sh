@@ -6,6 +6,8 @@
 #   helixir/{font,images,...}        the game's data
 #   helixir/libs.aarch64/            every library the game loads that a firmware with only the
 #                                    C library and SDL2 lacks (sdl12-compat's SDL 1.2 included)
+#   helixir/libc.aarch64/            the C library and its loader (as helixir.aarch64), for
+#                                    firmware whose C library is older (tools/port/port-libc.sh)
 #   helixir/licenses/                the copyright file of every bundled library, and the game's
 #   port.json, README.md, gameinfo.xml, screenshot.png (the game's own frame at 640x480)
 #
@@ -13,7 +15,8 @@
 #   --build-dir  an arm64 build made with tools/arm-handheld.cmake (HELIXIR_ARM_ARCH=arm64);
 #                without it the game is built in build-port-aarch64/
 #   --out        where the zip goes (default: the source tree's top folder)
-# Prints what it bundled and the newest C-library symbol version each file needs.
+# Prints what it bundled, the newest C-library symbol version each file needs and the C-library
+# floor it writes into port.json as min_glibc; fails where a file needs more than its route gives.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
@@ -135,6 +138,15 @@ done
 cp dist/port/helixir.copyright "$game/licenses/helixir.copyright"
 cp data/font/LICENSE-*.txt "$game/licenses/"
 
+# The C library for firmware whose own is older, its floor checked against every file and
+# written into port.json.
+source tools/port/port-libc.sh
+port_libc_bundle "$sysroot" "$game/libc.aarch64"
+cp -L "$sysroot/usr/share/doc/libc6/copyright" "$game/licenses/libc6.copyright"
+port_libc_check "$game"
+grep -q '"min_glibc": ""' "$stage/port.json" || { echo "make-port.sh: port.json has no empty min_glibc" >&2; exit 1; }
+sed -i "s/\"min_glibc\": \"\"/\"min_glibc\": \"$port_libc_floor\"/" "$stage/port.json"
+
 # The gameplay picture: the game's own frame of the golden-screen visit (tests/golden/game300.png,
 # which the tests prove the game draws pixel for pixel), at 2x with sharp pixels, as a 640x480
 # screen shows it.
@@ -156,13 +168,4 @@ rm -f "$zip_file"
 echo "Bundled in helixir/libs.aarch64 ($(ls "$game/libs.aarch64" | wc -l) libraries):"
 ls "$game/libs.aarch64" | sed 's/^/  /'
 echo "Licences: ${!packages[*]}" | fold -s -w 100
-# The newest GLIBC_ symbol version each file needs: the firmware's C library must be at least
-# the newest of them.
-floor=""
-for file in "$game/helixir.aarch64" "$game"/libs.aarch64/*; do
-  version=$("$triplet-objdump" -T "$file" | grep -o 'GLIBC_[0-9][0-9.]*' | sort -t. -k2,2n -k3,3n -u | tail -n 1 || true)
-  printf '  %-32s %s\n' "${file##*/}" "${version:-none}"
-  floor=$(printf '%s\n' "$floor" "$version" | grep . | sort -t. -k2,2n -k3,3n | tail -n 1)
-done
-echo "C library floor: $floor"
 echo "$zip_file: $(du -k "$zip_file" | cut -f1) KB"

@@ -1,0 +1,185 @@
+#!/usr/bin/env bash
+# The port on firmware whose C library is older than the port's: Helixir.sh's choice of the C
+# library, and the game on the port's own loader and C library in a bare device's root.
+#   - port.json's min_glibc is the oldest GLIBC_ version the port's libc.so.6 defines, 2.30 or
+#     lower, and libc.aarch64/version.txt the newest;
+#   - Helixir.sh reads the firmware's C library version from the file and chooses: the port's
+#     own loader below the port's version, the firmware's own from it on. The firmware's C
+#     library is a stand-in made here that defines the GLIBC_ versions up to 2.30 or 2.41, or a
+#     real libc.so.6, named in HELIXIR_FIRMWARE_LIBC; what the script starts is a stand-in that
+#     notes how it was started, in which folder, under which name;
+#   - the game started through the zip's own loader (forced by the 2.30 stand-in) in the Debian
+#     12 device root under qemu-aarch64 loads the C library from libc.aarch64/ and SDL2 from the
+#     root (the loader's LD_DEBUG=libs, printed), runs, and ends on TERM with status 0.
+# Usage: tools/port/check-route.sh ZIP
+set -euo pipefail
+zip_file=$(realpath "$1")
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/device-root.sh"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/helixir-route.XXXXXX")
+script_pid=""
+cleanup() {
+  [ -n "$script_pid" ] && kill "$script_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "route check: $*" >&2
+  [ -f "$game_dir/log.txt" ] && sed 's/^/  log: /' "$game_dir/log.txt" >&2
+  exit 1
+}
+# version_le A B: whether version A (x.y) is at most B.
+version_le() { [ "$(printf '%s\n' "$1" "$2" | sort -t. -k1,1n -k2,2n | head -n 1)" = "$1" ]; }
+# glibc_defs FILE: the GLIBC_x.y versions a library defines, oldest first, as x.y.
+glibc_defs() {
+  aarch64-linux-gnu-readelf --version-info --wide "$1" |
+    sed -n '/^Version definition/,/^Version needs/s/.*Name: GLIBC_\([0-9]*\.[0-9]*\)$/\1/p' | sort -t. -k1,1n -k2,2n -u
+}
+
+unpack_into_device "$zip_file" "$work"
+libc_dir=$game_dir/libc.aarch64
+[ -x "$libc_dir/helixir.aarch64" ] && [ -f "$libc_dir/libc.so.6" ] || fail "the zip has no loader and C library in helixir/libc.aarch64"
+
+# The floor in port.json, against the port's own C library.
+min_glibc=$(python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["attr"]["min_glibc"])' "$ports/port.json")
+oldest=$(glibc_defs "$libc_dir/libc.so.6" | head -n 1)
+newest=$(glibc_defs "$libc_dir/libc.so.6" | tail -n 1)
+echo "port.json min_glibc: $min_glibc; the port's libc.so.6 defines GLIBC_$oldest to GLIBC_$newest"
+[[ $min_glibc =~ ^[0-9]+\.[0-9]+$ ]] || fail "min_glibc '$min_glibc' is not a version"
+[ "$min_glibc" = "$oldest" ] || fail "min_glibc $min_glibc is not the oldest version the port's C library defines ($oldest)"
+version_le "$min_glibc" 2.30 || fail "min_glibc $min_glibc is above 2.30"
+[ "$(cat "$libc_dir/version.txt")" = "$newest" ] || fail "libc.aarch64/version.txt is not $newest"
+
+# Stand-in firmware C libraries: each defines the GLIBC_ versions of an aarch64 glibc up to its own.
+standin_libc() {
+  local version=$1 minor node nodes=(2.17 2.18)
+  for minor in $(seq 22 "${version#2.}"); do nodes+=("2.$minor"); done
+  mkdir -p "$work/libc-$version"
+  for node in "${nodes[@]}"; do
+    if [ "$node" = "$version" ]; then
+      echo "GLIBC_$node { global: gnu_get_libc_version; local: *; };"
+    else
+      echo "GLIBC_$node { };"
+    fi
+  done >"$work/libc-$version/libc.map"
+  echo "const char *gnu_get_libc_version(void) { return \"$version\"; }" >"$work/libc-$version/libc.c"
+  aarch64-linux-gnu-gcc -shared -nostdlib -fPIC -Wl,-soname,libc.so.6 \
+    -Wl,--version-script="$work/libc-$version/libc.map" -o "$work/libc-$version/libc.so.6" "$work/libc-$version/libc.c"
+  [ "$(glibc_defs "$work/libc-$version/libc.so.6" | tail -n 1)" = "$version" ] || fail "the $version stand-in is not one"
+}
+standin_libc 2.30
+standin_libc 2.41
+printf 'not a C library\n' >"$work/not-a-libc.so.6"
+
+# Stand-ins for what the script starts: each notes its name, its arguments and its folder.
+mv "$libc_dir/helixir.aarch64" "$work/loader"
+mkdir -p "$work/bin" "$work/home"
+for standin in "$work/bin/helixir.aarch64" "$libc_dir/helixir.aarch64"; do
+  cat >"$standin" <<STANDIN
+#!/bin/sh
+{ echo "\$0"; echo "\$PWD"; printf '%s\n' "\$@"; } >"$work/started"
+STANDIN
+  chmod +x "$standin"
+done
+# start_port [VARIABLE=VALUE...]: Helixir.sh in a bare environment, as a firmware's menu starts it.
+start_port() {
+  (cd "$ports" && exec env -i PATH="$work/bin:/usr/bin:/bin" HOME="$work/home" \
+    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$@" bash ./Helixir.sh) &
+  script_pid=$!
+}
+
+# The choice, case by case: the firmware's C library | the route | the log's line.
+echo "Helixir.sh's choice of the C library:"
+cases=(
+  "$work/libc-2.30/libc.so.6|port|C library: the port's own $newest (the firmware's $work/libc-2.30/libc.so.6 is 2.30)"
+  "$work/libc-2.41/libc.so.6|firmware|C library: the firmware's 2.41 ($work/libc-2.41/libc.so.6)"
+  "$root/lib/aarch64-linux-gnu/libc.so.6|firmware|C library: the firmware's $newest ($root/lib/aarch64-linux-gnu/libc.so.6)"
+  "$work/not-a-libc.so.6|firmware|C library: the firmware's (its version cannot be told from '$work/not-a-libc.so.6')"
+)
+for case in "${cases[@]}"; do
+  IFS='|' read -r libc route line <<<"$case"
+  rm -f "$work/started"
+  start_port HELIXIR_FIRMWARE_LIBC="$libc"
+  status=0
+  wait "$script_pid" || status=$?
+  script_pid=""
+  [ "$status" = 0 ] || fail "$libc: the script ended with status $status"
+  grep -qxF "$line" "$game_dir/log.txt" || fail "$libc: log.txt lacks '$line'"
+  [ -f "$work/started" ] || fail "$libc: nothing was started"
+  mapfile -t started <"$work/started"
+  # The folder the desktop's launcher sets up, and the process's name, the exit hotkey's.
+  [ "${started[1]}" = "$game_dir/conf/helixir" ] || fail "$libc: started in ${started[1]}"
+  [ "${started[0]##*/}" = helixir.aarch64 ] || fail "$libc: started as ${started[0]}"
+  if [ "$route" = port ]; then
+    expected=("$libc_dir/helixir.aarch64" "$game_dir/conf/helixir" --library-path
+      "$libc_dir:$game_dir/libs.aarch64:${libc%/*}" --argv0 "$game_dir/helixir.aarch64" "$game_dir/helixir.aarch64" --fullscreen)
+  else
+    expected=("$work/bin/helixir.aarch64" "$game_dir/conf/helixir" --fullscreen)
+  fi
+  [ "${started[*]}" = "${expected[*]}" ] || fail "$libc: started '${started[*]}', not '${expected[*]}'"
+  shown="${started[*]:2}"
+  printf '  %-22s %-8s %s\n' "${libc#"$work/"}" "$route" "${shown//$game_dir/helixir}"
+done
+
+# The game on the zip's own loader in the Debian 12 root, the firmware's libraries its SDL2 and
+# what that loads. This machine cannot start an arm64 program by name: the stand-in at the
+# loader's place hands the loader to qemu-aarch64 with the root, and the loader notes where it
+# finds each library.
+cat >"$libc_dir/helixir.aarch64" <<STANDIN
+#!/bin/sh
+exec env -u LD_LIBRARY_PATH qemu-aarch64 -L "$root" -E LD_LIBRARY_PATH="\$LD_LIBRARY_PATH" \
+  -E LD_DEBUG=libs -E LD_DEBUG_OUTPUT="$work/ld" "$work/loader" "\$@"
+STANDIN
+echo "The game through the port's loader in the Debian 12 root (the firmware's C library: the 2.30 stand-in)"
+start_port HELIXIR_FIRMWARE_LIBC="$work/libc-2.30/libc.so.6"
+# The game is running once SDL2 has been loaded and started, which sdl12-compat does at SDL_Init.
+game_pid=""
+for _ in $(seq 1 120); do
+  kill -0 "$script_pid" 2>/dev/null || fail "the script ended before the game ran"
+  [ -n "$game_pid" ] || game_pid=$(pgrep -P "$script_pid" -x qemu-aarch64 || true)
+  [ -n "$game_pid" ] && grep -qs 'calling init: .*/libSDL2-2.0.so.0' "$work"/ld.* && break
+  sleep 1
+done
+[ -n "$game_pid" ] && grep -qs 'calling init: .*/libSDL2-2.0.so.0' "$work"/ld.* || fail "the game did not load SDL2 within 120 s"
+sleep 5
+kill -0 "$game_pid" 2>/dev/null || fail "the game ended by itself"
+kill -TERM "$game_pid"
+for _ in $(seq 1 30); do
+  kill -0 "$script_pid" 2>/dev/null || break
+  sleep 1
+done
+kill -0 "$script_pid" 2>/dev/null && fail "the script did not end within 30 s of TERM"
+status=0
+wait "$script_pid" || status=$?
+script_pid=""
+[ "$status" = 0 ] || fail "the script ended with status $status after TERM"
+grep -qxF "Helixir ended with status 0" "$game_dir/log.txt" || fail "log.txt does not record the game's end"
+[ -f "$game_dir/conf/helixir/scores.txt" ] || fail "no table in conf/helixir after the run"
+
+# Where each library came from: the C library's parts from the port's libc.aarch64 (the loader
+# among them, kept aside for the stand-in), none from the root's glibc, SDL2 from the root.
+echo "Libraries loaded while it ran (libc: helixir/libc.aarch64, libs: helixir/libs.aarch64):"
+loaded=$(sed -n 's/.*calling init: //p' "$work"/ld.* | sort -u)
+bad=0
+while read -r path; do
+  name=${path##*/}
+  case $path in
+    "$libc_dir/"* | "$work/loader") where="libc" ;;
+    "$game_dir/libs.aarch64/"*) where="libs" ;;
+    *) if [ -e "$root$path" ]; then where="root $path"; else where="NOT IN THE ROOT $path"; bad=1; fi ;;
+  esac
+  printf '  %-28s %s\n' "$name" "$where"
+  if [ -e "$libc_dir/$name" ] && [ "$where" != libc ]; then
+    echo "  ^ a part of the C library that is not the port's" >&2
+    bad=1
+  fi
+done <<<"$loaded"
+[ "$bad" = 0 ] || fail "a library came from the wrong place"
+for name in libc.so.6 libm.so.6; do
+  grep -qxF "$libc_dir/$name" <<<"$loaded" || fail "$name was not loaded from helixir/libc.aarch64"
+done
+grep -q "^/.*/libSDL2-2.0.so.0$" <<<"$loaded" && ! grep -q "^$game_dir/.*/libSDL2" <<<"$loaded" ||
+  fail "SDL2 was not loaded from the root"
+sed 's/^/  log.txt: /' "$game_dir/log.txt"
+echo "Route check passed: the port's loader and C library below $newest, the firmware's from it on; status 0 after TERM"

@@ -1,0 +1,125 @@
+# shellcheck shell=bash disable=SC2154 # $triplet is make-port.sh's
+# Sourced by make-port.sh: the port's own C library, for firmware whose C library is older than
+# the one the game is built against.
+#
+# On such firmware Helixir.sh starts the game through the loader of helixir/libc.aarch64/ with
+# that folder first on the library path, so the game, its bundled libraries and the firmware's
+# own SDL2 (with its GPU, sound and input libraries) all run on this C library: a library built
+# for an older glibc runs on a newer one, as glibc keeps every symbol version it ever defined.
+# Every library that is part of glibc comes along, not only those the game names: the firmware's
+# libraries link with libpthread, libdl or librt too, and any of them taken from the firmware
+# would belong to another build of the C library than the loader's.
+#
+# Functions:
+#   port_libc_bundle SYSROOT DIR   copies the C library's files into DIR, the loader as
+#                                  DIR/helixir.aarch64, and writes DIR/version.txt
+#   port_libc_check GAME_DIR       checks every file's C-library needs on either route, prints
+#                                  the floor and sets port_libc_floor (fails where one is unmet)
+
+# The files of glibc a program or library may name, found in the sysroot's library folder.
+port_libc_names=(
+  ld-linux-aarch64.so.1 libc.so.6 libm.so.6 libmvec.so.1 libdl.so.2 libpthread.so.0 librt.so.1
+  libresolv.so.2 libutil.so.1 libanl.so.1 libBrokenLocale.so.1 libnsl.so.1 libthread_db.so.1
+  libnss_files.so.2 libnss_dns.so.2 libnss_compat.so.2 libnss_hesiod.so.2
+)
+# The loader's name in the port: the kernel names a process after the file it starts, and the
+# firmware's exit-hotkey helper finds the game by that name, helixir.aarch64.
+port_libc_loader=helixir.aarch64
+
+# port_libc_defs FILE: the symbol versions FILE defines (its own soname left out).
+port_libc_defs() {
+  "$triplet-readelf" --version-info --wide "$1" | awk '
+    /^Version definition section/ { defs = 1; next }
+    /^Version (needs|symbols) section/ { defs = 0 }
+    defs && /Name:/ && !/Flags: BASE/ { sub(/.*Name: /, ""); print $1 }'
+}
+# port_libc_needs FILE: "LIBRARY VERSION" for every symbol version FILE needs.
+port_libc_needs() {
+  "$triplet-readelf" --version-info --wide "$1" | awk '
+    /^Version needs section/ { needs = 1; next }
+    /^Version (definition|symbols) section/ { needs = 0 }
+    needs && /File:/ { sub(/.*File: /, ""); library = $1; next }
+    needs && /Name:/ { sub(/.*Name: /, ""); print library, $1 }'
+}
+# port_libc_newest / port_libc_oldest: of GLIBC_x.y[.z] names on standard input, as x.y.
+port_libc_sorted() {
+  sed -n 's/^GLIBC_\([0-9][0-9]*\.[0-9][0-9]*\).*/\1/p' | sort -t. -k1,1n -k2,2n -u
+}
+port_libc_newest() { port_libc_sorted | tail -n 1; }
+port_libc_oldest() { port_libc_sorted | head -n 1; }
+
+port_libc_bundle() {
+  local sysroot=$1 dir=$2 name file version
+  mkdir -p "$dir"
+  for name in "${port_libc_names[@]}"; do
+    file=""
+    for folder in "$sysroot/lib/$triplet" "$sysroot/usr/lib/$triplet"; do
+      [ -e "$folder/$name" ] && { file=$folder/$name; break; }
+    done
+    if [ -z "$file" ]; then
+      # The loader and the C library itself are needed; the others where this glibc has them.
+      case $name in
+        ld-linux-aarch64.so.1 | libc.so.6) echo "make-port.sh: no $name in $sysroot" >&2; return 1 ;;
+      esac
+      continue
+    fi
+    [ "$name" = ld-linux-aarch64.so.1 ] && name=$port_libc_loader
+    cp -L "$file" "$dir/$name"
+  done
+  # The version Helixir.sh compares the firmware's with: the newest this C library defines.
+  version=$(port_libc_defs "$dir/libc.so.6" | port_libc_newest)
+  [ -n "$version" ] || { echo "make-port.sh: $dir/libc.so.6 defines no GLIBC_ version" >&2; return 1; }
+  echo "$version" >"$dir/version.txt"
+}
+
+# The two routes: where the firmware's C library is at least the port's version, every file runs
+# on it, so none may need a newer version; where it is older, every file (the C library's own
+# included) runs on the port's, which must define each version a file asks of it. The floor is
+# then the oldest version the port's C library defines: a firmware library built for any glibc
+# from that one on finds what it needs there.
+port_libc_check() {
+  local game_dir=$1 libc_dir=$1/libc.aarch64 file name version library bad=0 ours newest
+  declare -A defined=()
+  for file in "$libc_dir"/*.so.*; do
+    name=${file##*/}
+    while read -r version; do defined["$name $version"]=1; done < <(port_libc_defs "$file")
+  done
+  # The loader is there under the game's name.
+  while read -r version; do
+    defined["ld-linux-aarch64.so.1 $version"]=1
+  done < <(port_libc_defs "$libc_dir/$port_libc_loader")
+  ours=$(cat "$libc_dir/version.txt")
+
+  echo "C library needs (newest GLIBC_ version; on old firmware served by helixir/libc.aarch64):"
+  for file in "$game_dir/helixir.aarch64" "$game_dir"/libs.aarch64/* "$libc_dir"/*.so.* "$libc_dir/$port_libc_loader"; do
+    newest=$(port_libc_needs "$file" | awk '{ print $2 }' | port_libc_newest)
+    printf '  %-32s %s\n' "${file#"$game_dir/"}" "${newest:+GLIBC_$newest}"
+    if [ -n "$newest" ] && [ "$(printf '%s\n' "$newest" "$ours" | sort -t. -k1,1n -k2,2n | tail -n 1)" != "$ours" ]; then
+      echo "make-port.sh: ${file##*/} needs GLIBC_$newest, newer than the port's C library ($ours)" >&2
+      bad=1
+    fi
+    while read -r library version; do
+      case " ${port_libc_names[*]} " in
+        *" $library "*) ;;
+        *) continue ;;
+      esac
+      if [ -z "${defined["$library $version"]:-}" ]; then
+        echo "make-port.sh: ${file##*/} needs $version of $library, which helixir/libc.aarch64 does not define" >&2
+        bad=1
+      fi
+    done < <(port_libc_needs "$file")
+    # A part of the C library named without a symbol version still has to come along.
+    while read -r library; do
+      case " ${port_libc_names[*]} " in
+        *" $library "*) ;;
+        *) continue ;;
+      esac
+      [ "$library" = ld-linux-aarch64.so.1 ] && continue
+      [ -e "$libc_dir/$library" ] || { echo "make-port.sh: ${file##*/} needs $library, which is not in helixir/libc.aarch64" >&2; bad=1; }
+    done < <("$triplet-readelf" -d "$file" | sed -n 's/.*(NEEDED).*Shared library: \[\(.*\)\]/\1/p')
+  done
+  [ "$bad" = 0 ] || return 1
+  port_libc_floor=$(port_libc_defs "$libc_dir/libc.so.6" | port_libc_oldest)
+  echo "C library: the firmware's own from $ours on; below it the port's own $ours (helixir/libc.aarch64)"
+  echo "C library floor (port.json min_glibc): $port_libc_floor"
+}
