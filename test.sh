@@ -133,13 +133,16 @@ arm_64bit() {
 }
 
 # The port's zip made from the arm64 build and run by its launch script in a root holding only
-# the C library and SDL2, as a handheld's firmware offers; then its game in a window under Xvfb:
+# the C library and SDL2, as a handheld's firmware offers; the route for firmware with an older
+# C library: the launch script's choice, the game on the zip's own loader and C library in that
+# root (about 20 s); then its game in a window under Xvfb:
 # TERM in the name entry and during a store that waits for the lock keeps the entry (about 40 s).
 arm_port_checks() {
   local port_out
   port_out=$(mktemp -d)
   tools/port/make-port.sh --build-dir build-aarch64 --out "$port_out"
   tools/port/check-device.sh "$port_out/helixir-port-aarch64.zip"
+  tools/port/check-route.sh "$port_out/helixir-port-aarch64.zip"
   tools/port/check-signals.sh "$port_out/helixir-port-aarch64.zip" build-tests/tools/credits/helixir_credits
   rm -rf "$port_out"
   echo "64-bit ARM step: $((SECONDS - aarch64_started)) s"

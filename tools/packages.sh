@@ -23,6 +23,9 @@ HELIXIR_PACKAGE_PACKAGES=(dpkg-dev debhelper build-essential)
 HELIXIR_PACKAGE_CHECK_PACKAGES=(lintian appstream)
 HELIXIR_TEST_PACKAGES+=("${HELIXIR_PACKAGE_PACKAGES[@]}" "${HELIXIR_PACKAGE_CHECK_PACKAGES[@]}")
 
+# The port's route check runs the launch script with busybox's tools, as some firmware has only those.
+HELIXIR_TEST_PACKAGES+=(busybox)
+
 # To make the port for 64-bit ARM handhelds (package.sh --port).
 HELIXIR_PORT_PACKAGES=(g++-aarch64-linux-gnu qemu-user mmdebstrap zip python3 python3-pil dpkg-dev)
 

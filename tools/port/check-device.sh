@@ -5,6 +5,7 @@
 # a stand-in named helixir.aarch64, first on PATH, hands the game to qemu-aarch64 with that root;
 # the script itself runs as it would on a device. Checks that
 #   - every library of the game resolves from the root or from the port's libs.aarch64/ (printed);
+#   - the launch script, given the root's C library as the firmware's, starts the game on it;
 #   - the game keeps running for 20 seconds;
 #   - TERM to the game, as the firmware's exit hotkey sends it, ends the script with status 0;
 #   - conf/ holds the player's table afterwards;
@@ -61,7 +62,8 @@ chmod +x "$work/bin/helixir.aarch64"
 start_port() {
   started=$SECONDS
   (cd "$ports" && exec env -i PATH="$work/bin:/usr/bin:/bin" HOME="$work/home" \
-    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy bash ./Helixir.sh) &
+    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy HELIXIR_FIRMWARE_LIBC="$root/lib/aarch64-linux-gnu/libc.so.6" \
+    bash ./Helixir.sh) &
   script_pid=$!
   game_pid=""
 }
@@ -107,6 +109,9 @@ grep -q 'libSDL2-2.0.so.0' <<<"$loaded" || fail "SDL2 was not loaded from the ro
 
 [ -f "$game_dir/conf/helixir/scores.txt" ] || fail "no table in conf/helixir after the run"
 grep -q "Helixir ended with status 0" "$game_dir/log.txt" || fail "log.txt does not record the end"
+# The device's C library is as new as the port's: the game ran on it (tools/port/check-route.sh
+# proves the other route).
+grep -q "^C library: the firmware's [0-9]" "$game_dir/log.txt" || fail "the game did not start on the device's own C library"
 sed 's/^/  log.txt: /' "$game_dir/log.txt"
 
 # A firmware may end the script rather than the game: the script passes TERM on to the game,

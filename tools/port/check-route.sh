@@ -71,6 +71,7 @@ standin_libc() {
 standin_libc 2.30
 standin_libc 2.41
 printf 'not a C library\n' >"$work/not-a-libc.so.6"
+mkdir -p "$work/bare"
 
 # Stand-ins for what the script starts: each notes its name, its arguments and its folder.
 mv "$libc_dir/helixir.aarch64" "$work/loader"
@@ -82,25 +83,36 @@ for standin in "$work/bin/helixir.aarch64" "$libc_dir/helixir.aarch64"; do
 STANDIN
   chmod +x "$standin"
 done
-# start_port [VARIABLE=VALUE...]: Helixir.sh in a bare environment, as a firmware's menu starts it.
+# A firmware's tools may be busybox's alone: bash and busybox's applets, nothing else.
+mkdir -p "$work/busybox"
+ln -s "$(command -v bash)" "$work/busybox/bash"
+for applet in $(busybox --list); do
+  [ -e "$work/busybox/$applet" ] || ln -s "$(command -v busybox)" "$work/busybox/$applet"
+done
+# start_port TOOLS [VARIABLE=VALUE...]: Helixir.sh in a bare environment, as a firmware's menu
+# starts it, with the tools of the folder TOOLS.
 start_port() {
-  (cd "$ports" && exec env -i PATH="$work/bin:/usr/bin:/bin" HOME="$work/home" \
+  local tools=$1
+  shift
+  (cd "$ports" && exec env -i PATH="$work/bin:$tools" HOME="$work/home" \
     SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$@" bash ./Helixir.sh) &
   script_pid=$!
 }
 
-# The choice, case by case: the firmware's C library | the route | the log's line.
-echo "Helixir.sh's choice of the C library:"
+# The choice, case by case, with busybox's tools: the firmware's C library | the route | the
+# log's line. (The run under qemu below makes it with this machine's own.)
+echo "Helixir.sh's choice of the C library (busybox's tools):"
 cases=(
   "$work/libc-2.30/libc.so.6|port|C library: the port's own $newest (the firmware's $work/libc-2.30/libc.so.6 is 2.30)"
   "$work/libc-2.41/libc.so.6|firmware|C library: the firmware's 2.41 ($work/libc-2.41/libc.so.6)"
   "$root/lib/aarch64-linux-gnu/libc.so.6|firmware|C library: the firmware's $newest ($root/lib/aarch64-linux-gnu/libc.so.6)"
   "$work/not-a-libc.so.6|firmware|C library: the firmware's (its version cannot be told from '$work/not-a-libc.so.6')"
+  "$work/bare/libc.so.6|firmware|C library: the firmware's (its version cannot be told from '$work/bare/libc.so.6')"
 )
 for case in "${cases[@]}"; do
   IFS='|' read -r libc route line <<<"$case"
   rm -f "$work/started"
-  start_port HELIXIR_FIRMWARE_LIBC="$libc"
+  start_port "$work/busybox" HELIXIR_FIRMWARE_LIBC="$libc"
   status=0
   wait "$script_pid" || status=$?
   script_pid=""
@@ -122,6 +134,24 @@ for case in "${cases[@]}"; do
   printf '  %-22s %-8s %s\n' "${libc#"$work/"}" "$route" "${shown//$game_dir/helixir}"
 done
 
+# The process's name under a loader started by the game's name: this machine's own loader,
+# copied as helixir.aarch64, is found by that name as the firmware's exit-hotkey helper looks.
+mkdir -p "$work/name"
+host_loader=$(readelf -l /bin/sleep | sed -n 's/.*Requesting program interpreter: \(.*\)\]/\1/p')
+cp "$host_loader" "$work/name/helixir.aarch64"
+"$work/name/helixir.aarch64" --argv0 sleep /bin/sleep 60 &
+name_pid=$!
+found=""
+for _ in $(seq 1 20); do
+  found=$(pgrep -x helixir.aarch64 | grep -xF "$name_pid" || true)
+  [ -n "$found" ] && break
+  sleep 0.5
+done
+kill "$name_pid" 2>/dev/null
+wait "$name_pid" 2>/dev/null || true
+[ -n "$found" ] || fail "a loader started as helixir.aarch64 is not found by that name"
+echo "A loader started as helixir.aarch64 is found by that process name (pgrep -x)"
+
 # The game on the zip's own loader in the Debian 12 root, the firmware's libraries its SDL2 and
 # what that loads. This machine cannot start an arm64 program by name: the stand-in at the
 # loader's place hands the loader to qemu-aarch64 with the root, and the loader notes where it
@@ -132,7 +162,7 @@ exec env -u LD_LIBRARY_PATH qemu-aarch64 -L "$root" -E LD_LIBRARY_PATH="\$LD_LIB
   -E LD_DEBUG=libs -E LD_DEBUG_OUTPUT="$work/ld" "$work/loader" "\$@"
 STANDIN
 echo "The game through the port's loader in the Debian 12 root (the firmware's C library: the 2.30 stand-in)"
-start_port HELIXIR_FIRMWARE_LIBC="$work/libc-2.30/libc.so.6"
+start_port /usr/bin:/bin HELIXIR_FIRMWARE_LIBC="$work/libc-2.30/libc.so.6"
 # The game is running once SDL2 has been loaded and started, which sdl12-compat does at SDL_Init.
 game_pid=""
 for _ in $(seq 1 120); do
