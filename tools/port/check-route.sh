@@ -73,6 +73,43 @@ standin_libc 2.41
 printf 'not a C library\n' >"$work/not-a-libc.so.6"
 mkdir -p "$work/bare"
 
+# The packaging's check of every file's C-library needs (tools/port/port-libc.sh), on the zip's
+# libc.aarch64 and a game that needs one version of libc.so.6 (and, in one case, libpthread.so.0
+# with that missing from libc.aarch64): version | library left out | what the check says.
+triplet=aarch64-linux-gnu
+source "$here/port-libc.sh"
+echo "The packaging's check of the C-library needs:"
+needs_cases=(
+  "2.30||C library floor (port.json min_glibc): $oldest"
+  "$newest||C library floor (port.json min_glibc): $oldest"
+  "2.41||needs GLIBC_2.41, newer than the port's C library ($newest)"
+  "2.19||needs GLIBC_2.19 of libc.so.6, which helixir/libc.aarch64 does not define"
+  "2.30|libpthread.so.0|needs libpthread.so.0, which is not in helixir/libc.aarch64"
+)
+for case in "${needs_cases[@]}"; do
+  IFS='|' read -r version left_out expected <<<"$case"
+  dir=$work/needs/$version${left_out:+-$left_out}
+  mkdir -p "$dir/stub" "$dir/libs.aarch64"
+  cp -R "$libc_dir" "$dir/libc.aarch64"
+  [ -z "$left_out" ] || rm "$dir/libc.aarch64/$left_out"
+  echo "GLIBC_$version { global: gnu_get_libc_version; local: *; };" >"$dir/stub/libc.map"
+  echo 'const char *gnu_get_libc_version(void) { return ""; }' >"$dir/stub/libc.c"
+  aarch64-linux-gnu-gcc -shared -nostdlib -fPIC -Wl,-soname,libc.so.6 \
+    -Wl,--version-script="$dir/stub/libc.map" -o "$dir/stub/libc.so.6" "$dir/stub/libc.c"
+  aarch64-linux-gnu-gcc -shared -nostdlib -fPIC -Wl,-soname,libpthread.so.0 -o "$dir/stub/libpthread.so.0" -x c /dev/null
+  echo 'const char *gnu_get_libc_version(void); const char *f(void) { return gnu_get_libc_version(); }' >"$dir/stub/game.c"
+  aarch64-linux-gnu-gcc -shared -nostdlib -fPIC -Wl,--no-as-needed -o "$dir/helixir.aarch64" "$dir/stub/game.c" \
+    "$dir/stub/libc.so.6" ${left_out:+"$dir/stub/$left_out"}
+  status=0
+  (port_libc_check "$dir") >"$dir/said" 2>&1 || status=$?
+  grep -qF -- "$expected" "$dir/said" || { cat "$dir/said" >&2; fail "needs of GLIBC_$version${left_out:+ and $left_out}: the check did not say '$expected'"; }
+  case $expected in
+    "C library floor"*) [ "$status" = 0 ] || fail "needs of GLIBC_$version: the check failed" ;;
+    *) [ "$status" != 0 ] || fail "needs of GLIBC_$version${left_out:+ and $left_out}: the check passed" ;;
+  esac
+  printf '  GLIBC_%-6s %-16s %s\n' "$version" "$left_out" "$expected"
+done
+
 # Stand-ins for what the script starts: each notes its name, its arguments and its folder.
 mv "$libc_dir/helixir.aarch64" "$work/loader"
 mkdir -p "$work/bin" "$work/home"

@@ -93,7 +93,7 @@ port_libc_check() {
   echo "C library needs (newest GLIBC_ version; on old firmware served by helixir/libc.aarch64):"
   for file in "$game_dir/helixir.aarch64" "$game_dir"/libs.aarch64/* "$libc_dir"/*.so.* "$libc_dir/$port_libc_loader"; do
     newest=$(port_libc_needs "$file" | awk '{ print $2 }' | port_libc_newest)
-    printf '  %-32s %s\n' "${file#"$game_dir/"}" "${newest:+GLIBC_$newest}"
+    printf '  %-36s %s\n' "${file#"$game_dir/"}" "${newest:+GLIBC_$newest}"
     if [ -n "$newest" ] && [ "$(printf '%s\n' "$newest" "$ours" | sort -t. -k1,1n -k2,2n | tail -n 1)" != "$ours" ]; then
       echo "make-port.sh: ${file##*/} needs GLIBC_$newest, newer than the port's C library ($ours)" >&2
       bad=1
@@ -122,4 +122,6 @@ port_libc_check() {
   port_libc_floor=$(port_libc_defs "$libc_dir/libc.so.6" | port_libc_oldest)
   echo "C library: the firmware's own from $ours on; below it the port's own $ours (helixir/libc.aarch64)"
   echo "C library floor (port.json min_glibc): $port_libc_floor"
+  # The oldest kernel the port's C library starts on, from its ABI note.
+  echo "Linux kernel the port's C library needs: $("$triplet-readelf" --notes "$libc_dir/libc.so.6" | sed -n 's/.*OS: Linux, ABI: //p')"
 }
