@@ -52,7 +52,8 @@ export SDL12COMPAT_SCALE_METHOD=nearest
 # libraries it loads, built for the older one, run on it as well. Otherwise it starts on the
 # firmware's own, which newer firmware libraries need. The firmware's version is the newest
 # GLIBC_ version its libc.so.6 defines, read from the file itself (firmware may have no ldd or
-# getconf); HELIXIR_FIRMWARE_LIBC names that file where it is not in one of the usual places.
+# getconf): where that is at least the port's, it defines every version the port's files need.
+# HELIXIR_FIRMWARE_LIBC names that file where it is not in one of the usual places.
 # glibc_version FILE: that version as MAJOR.MINOR, or nothing.
 glibc_version() {
   local name version this_major this_minor newest="" major=0 minor=0
@@ -81,6 +82,7 @@ fi
 firmware_version=$(glibc_version "$firmware_libc")
 port_version=""
 [ -f "$GAMEDIR/libc.aarch64/version.txt" ] && read -r port_version <"$GAMEDIR/libc.aarch64/version.txt"
+[[ $port_version =~ ^[0-9]{1,3}\.[0-9]{1,3}$ ]] || port_version=""
 own_libc=""
 if [ -z "$port_version" ] || [ ! -x "$GAMEDIR/libc.aarch64/helixir.aarch64" ]; then
   echo "C library: the firmware's (the port brings none)"

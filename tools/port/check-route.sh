@@ -122,10 +122,8 @@ STANDIN
 done
 # A firmware's tools may be busybox's alone: bash and busybox's applets, nothing else.
 mkdir -p "$work/busybox"
-ln -s "$(command -v bash)" "$work/busybox/bash"
-for applet in $(busybox --list); do
-  [ -e "$work/busybox/$applet" ] || ln -s "$(command -v busybox)" "$work/busybox/$applet"
-done
+busybox --install -s "$work/busybox"
+ln -sf "$(command -v bash)" "$work/busybox/bash"
 # start_port TOOLS [VARIABLE=VALUE...]: Helixir.sh in a bare environment, as a firmware's menu
 # starts it, with the tools of the folder TOOLS.
 start_port() {

@@ -33,14 +33,6 @@ port_libc_defs() {
     /^Version (needs|symbols) section/ { defs = 0 }
     defs && /Name:/ && !/Flags: BASE/ { sub(/.*Name: /, ""); print $1 }'
 }
-# port_libc_needs FILE: "LIBRARY VERSION" for every symbol version FILE needs.
-port_libc_needs() {
-  "$triplet-readelf" --version-info --wide "$1" | awk '
-    /^Version needs section/ { needs = 1; next }
-    /^Version (definition|symbols) section/ { needs = 0 }
-    needs && /File:/ { sub(/.*File: /, ""); library = $1; next }
-    needs && /Name:/ { sub(/.*Name: /, ""); print library, $1 }'
-}
 # port_libc_newest / port_libc_oldest: of GLIBC_x.y[.z] names on standard input, as x.y.
 port_libc_sorted() {
   sed -n 's/^GLIBC_\([0-9][0-9]*\.[0-9][0-9]*\).*/\1/p' | sort -t. -k1,1n -k2,2n -u
@@ -78,46 +70,68 @@ port_libc_bundle() {
 # then the oldest version the port's C library defines: a firmware library built for any glibc
 # from that one on finds what it needs there.
 port_libc_check() {
-  local game_dir=$1 libc_dir=$1/libc.aarch64 file name version library bad=0 ours newest
-  declare -A defined=()
-  for file in "$libc_dir"/*.so.*; do
-    name=${file##*/}
-    while read -r version; do defined["$name $version"]=1; done < <(port_libc_defs "$file")
-  done
-  # The loader is there under the game's name.
-  while read -r version; do
-    defined["ld-linux-aarch64.so.1 $version"]=1
-  done < <(port_libc_defs "$libc_dir/$port_libc_loader")
+  local game_dir=$1 libc_dir=$1/libc.aarch64 ours bad=0 file files=()
   ours=$(cat "$libc_dir/version.txt")
-
-  echo "C library needs (newest GLIBC_ version; on old firmware served by helixir/libc.aarch64):"
   for file in "$game_dir/helixir.aarch64" "$game_dir"/libs.aarch64/* "$libc_dir"/*.so.* "$libc_dir/$port_libc_loader"; do
-    newest=$(port_libc_needs "$file" | awk '{ print $2 }' | port_libc_newest)
-    printf '  %-36s %s\n' "${file#"$game_dir/"}" "${newest:+GLIBC_$newest}"
-    if [ -n "$newest" ] && [ "$(printf '%s\n' "$newest" "$ours" | sort -t. -k1,1n -k2,2n | tail -n 1)" != "$ours" ]; then
-      echo "make-port.sh: ${file##*/} needs GLIBC_$newest, newer than the port's C library ($ours)" >&2
-      bad=1
-    fi
-    while read -r library version; do
-      case " ${port_libc_names[*]} " in
-        *" $library "*) ;;
-        *) continue ;;
-      esac
-      if [ -z "${defined["$library $version"]:-}" ]; then
-        echo "make-port.sh: ${file##*/} needs $version of $library, which helixir/libc.aarch64 does not define" >&2
-        bad=1
-      fi
-    done < <(port_libc_needs "$file")
-    # A part of the C library named without a symbol version still has to come along.
-    while read -r library; do
-      case " ${port_libc_names[*]} " in
-        *" $library "*) ;;
-        *) continue ;;
-      esac
-      [ "$library" = ld-linux-aarch64.so.1 ] && continue
-      [ -e "$libc_dir/$library" ] || { echo "make-port.sh: ${file##*/} needs $library, which is not in helixir/libc.aarch64" >&2; bad=1; }
-    done < <("$triplet-readelf" -d "$file" | sed -n 's/.*(NEEDED).*Shared library: \[\(.*\)\]/\1/p')
+    [ -e "$file" ] && files+=("$file")
   done
+  echo "C library needs (newest GLIBC_ version; on old firmware served by helixir/libc.aarch64):"
+  # One readelf for every file (each one's part headed "File: PATH"), read by one awk: what each
+  # file defines, needs, and names as NEEDED; then each file's newest need and every fault.
+  "$triplet-readelf" --dynamic --version-info --wide "${files[@]}" |
+    awk -v game_dir="$game_dir/" -v libc_dir="$libc_dir/" -v loader="$port_libc_loader" \
+      -v names="${port_libc_names[*]}" -v ours="$ours" '
+      # version_key("2.34") -> a number that orders versions.
+      function version_key(v, parts) { split(v, parts, "."); return parts[1] * 1000 + parts[2] }
+      function fault(text) { print "make-port.sh: " text > "/dev/stderr"; bad = 1 }
+      BEGIN { split(names, list, " "); for (i in list) glibc[list[i]] = 1 }
+      /^File: / {
+        file = substr($0, 7); order[++count] = file; section = ""
+        # The name a library is asked for by: its own, the loader under the game name its own.
+        name = file; sub(/.*\//, "", name)
+        if (file == libc_dir loader) name = "ld-linux-aarch64.so.1"
+        if (index(file, libc_dir) == 1) bundled[name] = 1
+        next
+      }
+      /^Dynamic section/ { section = "dynamic"; next }
+      /^Version definition section/ { section = "defs"; next }
+      /^Version needs section/ { section = "needs"; next }
+      /^Version symbols section/ { section = ""; next }
+      section == "dynamic" && /\(NEEDED\)/ {
+        library = $0; sub(/.*\[/, "", library); sub(/\].*/, "", library)
+        needed[file] = needed[file] " " library
+      }
+      section == "defs" && /Name:/ && !/Flags: BASE/ { defined[name, $NF] = 1 }
+      section == "needs" && /File:/ { library = $0; sub(/.*File: /, "", library); sub(/ .*/, "", library) }
+      section == "needs" && /Name:/ {
+        version = $0; sub(/.*Name: /, "", version); sub(/ .*/, "", version)
+        needs[file] = needs[file] " " library "|" version
+      }
+      END {
+        for (i = 1; i <= count; i++) {
+          file = order[i]; short = file; sub(/.*\//, "", short)
+          newest = ""
+          n = split(needs[file], list, " ")
+          for (j = 1; j <= n; j++) {
+            split(list[j], pair, "|")
+            if (pair[2] ~ /^GLIBC_[0-9]+\.[0-9]+/) {
+              v = substr(pair[2], 7)
+              if (newest == "" || version_key(v) > version_key(newest)) newest = v
+            }
+            if ((pair[1] in glibc) && !((pair[1], pair[2]) in defined))
+              fault(short " needs " pair[2] " of " pair[1] ", which helixir/libc.aarch64 does not define")
+          }
+          printf "  %-36s %s\n", substr(file, length(game_dir) + 1), (newest == "" ? "" : "GLIBC_" newest)
+          if (newest != "" && version_key(newest) > version_key(ours))
+            fault(short " needs GLIBC_" newest ", newer than the port'"'"'s C library (" ours ")")
+          # A part of the C library named without a symbol version still has to come along.
+          n = split(needed[file], list, " ")
+          for (j = 1; j <= n; j++)
+            if ((list[j] in glibc) && !(list[j] in bundled))
+              fault(short " needs " list[j] ", which is not in helixir/libc.aarch64")
+        }
+        exit bad
+      }' || bad=1
   [ "$bad" = 0 ] || return 1
   port_libc_floor=$(port_libc_defs "$libc_dir/libc.so.6" | port_libc_oldest)
   echo "C library: the firmware's own from $ours on; below it the port's own $ours (helixir/libc.aarch64)"
