@@ -3,11 +3,14 @@
 # library, and the game on the port's own loader and C library in a bare device's root.
 #   - port.json's min_glibc is the oldest GLIBC_ version the port's libc.so.6 defines, 2.30 or
 #     lower, and libc.aarch64/version.txt the newest;
+#   - the packaging's check (tools/port/port-libc.sh) refuses a game that needs a newer version,
+#     one the port's C library does not define, or a part of the C library the port lacks;
 #   - Helixir.sh reads the firmware's C library version from the file and chooses: the port's
 #     own loader below the port's version, the firmware's own from it on. The firmware's C
 #     library is a stand-in made here that defines the GLIBC_ versions up to 2.30 or 2.41, or a
 #     real libc.so.6, named in HELIXIR_FIRMWARE_LIBC; what the script starts is a stand-in that
-#     notes how it was started, in which folder, under which name;
+#     notes how it was started, in which folder, under which name; the tools are busybox's;
+#   - a loader started under the name helixir.aarch64 is found by that process name;
 #   - the game started through the zip's own loader (forced by the 2.30 stand-in) in the Debian
 #     12 device root under qemu-aarch64 loads the C library from libc.aarch64/ and SDL2 from the
 #     root (the loader's LD_DEBUG=libs, printed), runs, and ends on TERM with status 0.
