@@ -125,8 +125,8 @@ async function keep(page, name, counts) {
     `${JSON.stringify({ ...counts, bound: bound(counts), text })}\n`);
 }
 
-const { address: unused, problems, openPage, close } = await startSession();
-void unused;
+// The session's browser and console watch; the visit is served on its own.
+const { problems, openPage, close } = await startSession();
 const server = fs.existsSync(path.join(visitDir, 'golden-visit.js')) ? await serve(visitDir) : null;
 try {
   check(`the golden screens' visit is built (${visitDir}: web/make-web.sh --golden-visit)`, server !== null);
