@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Builds the game for the browser and lays out the page: index.html, helixir.js, helixir.wasm and
 # helixir.data (the game's data), all that a static web host needs.
-#   web/make-web.sh [--build-dir DIR] [--out DIR] [--no-zip]
+#   web/make-web.sh [--build-dir DIR] [--out DIR] [--no-zip] [--golden-visit]
 # --build-dir  where CMake builds (default: build-web)
 # --out        where helixir-web.zip goes (default: here)
 # --no-zip     only build and lay out the page (in BUILD_DIR/page)
+# --golden-visit  also build the golden screens' visit for the page's tests (tests/web/golden) in
+#              BUILD_DIR/golden-visit, beside the page; it is no part of the page or the zip
 # Prints the page's folder on its last line.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,12 +14,14 @@ root=$PWD
 build=build-web
 out=$root
 zip=1
+visit=0
 while [ $# -gt 0 ]; do
   case $1 in
     --build-dir) build=$2; shift 2 ;;
     --out) mkdir -p "$2"; out=$(realpath "$2"); shift 2 ;;
     --no-zip) zip=0; shift ;;
-    *) echo "usage: $0 [--build-dir DIR] [--out DIR] [--no-zip]" >&2; exit 2 ;;
+    --golden-visit) visit=1; shift ;;
+    *) echo "usage: $0 [--build-dir DIR] [--out DIR] [--no-zip] [--golden-visit]" >&2; exit 2 ;;
   esac
 done
 
@@ -31,6 +35,10 @@ else
   cmake "$build" -DHELIXIR_WEB_STACK="$stack" >/dev/null
 fi
 cmake --build "$build" --target helixir -j"$(nproc)" >&2
+if [ "$visit" = 1 ]; then
+  cmake --build "$build" --target helixir_golden_visit -j"$(nproc)" >&2
+  cp tests/web/golden/index.html "$build/golden-visit/"
+fi
 
 page=$build/page
 rm -rf "$page"

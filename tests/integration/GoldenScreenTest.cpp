@@ -6,9 +6,8 @@
 // differently; tests/golden/freetype.txt names the version they were stored with. Under another
 // version a screen may differ from its picture in a few pixels inside the text it drew, and no
 // others; the test is then reported skipped, naming both versions.
-#include "screens/StateMain.h"
-#include "screens/StateTitle.h"
 #include "support/GameHarness.h"
+#include "support/GoldenVisit.h"
 
 #include <SDL_image.h>
 #include <SDL_ttf.h>
@@ -26,7 +25,6 @@
 #include <vector>
 
 using testsupport::GameHarness;
-using testsupport::pushKey;
 
 namespace
 {
@@ -166,42 +164,18 @@ int differingPixels(SDL_Surface* a, SDL_Surface* b, const std::vector<SDL_Rect>&
     return differ;
 }
 
-// One scripted visit: the title, the selection, a game of "Strength" steered by a fixed pattern
-// of keys for 300 frames (a route on which no creature dies that early), and the pause menu.
-// Returns the screens recorded on the way.
+// The scripted visit of support/GoldenVisit.h, with the screens kept in tests/golden recorded on
+// the way.
 std::map<std::string, Screen> playScript()
 {
     std::map<std::string, Screen> shots;
     textBlits().clear();
     GameHarness game;
-    game.step();
-    game.runFrames(2);
-    shots["title"] = copyScreen(game.screen());
-
-    game.tap(SDLK_RETURN);
-    game.runFrames(1);
-    shots["selection"] = copyScreen(game.screen());
-
-    pushKey(SDLK_RETURN, true);
-    game.runUntilStateChanges(10);
-    pushKey(SDLK_RETURN, false);
-    EXPECT_NE(nullptr, game.stateAs<StateMain>());
-    const SDLKey route[] = {SDLK_DOWN, SDLK_LEFT, SDLK_UP, SDLK_RIGHT};
-    for (int frame = 0; frame < 300; ++frame) {
-        if (frame % 40 == 0) {
-            if (frame > 0)
-                pushKey(route[(frame / 40 - 1) % 4], false);
-            pushKey(route[(frame / 40) % 4], true);
-        }
-        game.runFrames(1);
-    }
-    shots["game300"] = copyScreen(game.screen());
-    EXPECT_NE(nullptr, game.stateAs<StateMain>()) << "the scripted game ended before frame 300";
-
-    pushKey(route[(299 / 40) % 4], false);
-    game.tap(SDLK_ESCAPE);
-    game.tap(SDLK_DOWN);
-    shots["pause"] = copyScreen(game.screen());
+    const bool inGame = testsupport::playGoldenVisit(game, [&](const char* name, bool stored) {
+        if (stored)
+            shots[name] = copyScreen(game.screen());
+    });
+    EXPECT_TRUE(inGame) << "the scripted game was not on its sea from the choice to frame 300";
     return shots;
 }
 

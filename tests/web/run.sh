@@ -3,7 +3,8 @@
 # libraries once per machine), installs what the test needs (Debian's chromium, node and npm where
 # missing; puppeteer-core from the lockfile, no browser download) and runs every *-test.mjs here.
 #   tests/web/run.sh [--page DIR] [--shots DIR]
-# --page   test this page folder instead of building one
+# --page   test this page folder instead of building one (golden-test.mjs looks for the golden
+#          screens' visit beside it, in DIR/../golden-visit: web/make-web.sh --golden-visit)
 # --shots  keep the screenshots of each step there (default: a temporary folder, removed)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -26,7 +27,8 @@ command -v npm >/dev/null 2>&1 || wanted+=(npm)
 helixir_ensure_packages "${wanted[@]}"
 
 if [ -z "$page" ]; then
-  page=$("$root/web/make-web.sh" --no-zip | tail -n1)
+  # With the golden screens' visit beside the page (golden-test.mjs).
+  page=$("$root/web/make-web.sh" --no-zip --golden-visit | tail -n1)
 fi
 
 # puppeteer-core exactly as the lockfile says; from npm's cache when it has it. It drives the

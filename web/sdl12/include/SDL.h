@@ -369,6 +369,10 @@ enum SDL_EventType : Uint8 {
     SDL_NUMEVENTS = 32
 };
 
+// A key's or a button's state in its event.
+constexpr Uint8 SDL_RELEASED = 0;
+constexpr Uint8 SDL_PRESSED = 1;
+
 constexpr Uint32 SDL_EVENTMASK(int type)
 {
     return 1u << type;

@@ -21,6 +21,8 @@ constexpr Uint32 kSdl2Prealloc = SDL_PREALLOC;
 #undef SDL_MUSTLOCK
 #undef SDL_BlitSurface
 #undef KMOD_RESERVED
+#undef SDL_RELEASED
+#undef SDL_PRESSED
 
 #define HELIXIR_WEB_SDL12_INTERNAL
 #include "../include/SDL.h"
