@@ -57,3 +57,19 @@ HELIXIR_WEB_STACK_PACKAGES=(emscripten dpkg-dev xz-utils cmake make python3 zip)
 HELIXIR_TEST_PACKAGES+=(libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev)
 # To test the page (tests/web/run.sh): a headless browser and node's package manager.
 HELIXIR_WEB_TEST_PACKAGES=(chromium nodejs npm)
+
+# helixir_ensure_deb_src SUITE: source packages (apt-get source) need a deb-src line for the
+# suite; one is added once if none is there.
+helixir_ensure_deb_src() {
+  if grep -RqsE '^(deb-src|Types:.*deb-src)' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+    return 0
+  fi
+  local list=/etc/apt/sources.list.d/helixir-deb-src.sources
+  local sudo=()
+  [ "$(id -u)" = 0 ] || sudo=(sudo)
+  echo "Adding Debian's source packages to apt's sources ($list)" >&2
+  printf '%s\n' "Types: deb-src" "URIs: http://deb.debian.org/debian" \
+    "Suites: $1 $1-updates" "Components: main" \
+    "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg" | "${sudo[@]}" tee "$list" >/dev/null
+  "${sudo[@]}" apt-get update -qq >&2
+}
