@@ -55,15 +55,10 @@ cache=${HELIXIR_ARM_SYSROOT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/helixir}
 # A device root of another suite is kept beside this machine's, under a name of its own.
 name=$arch-$kind
 [ "$suite" = "$host_suite" ] || name=$name-$suite
-# Debian 13 and later ship their files under /usr only and rely on the links /lib -> usr/lib
-# (and bin, sbin) that every installed system of theirs has; mmdebstrap's merged-/usr hook makes
-# them in a root of another suite than this machine's.
-hooks=()
-[ "$suite" = "$host_suite" ] || hooks=(--setup-hook=/usr/share/mmdebstrap/hooks/merged-usr/setup00.sh)
 if [ "$kind" = sysroot ]; then
   key=$(printf '%s\n' "$arch" "$suite" "${packages[@]}" | sha256sum | cut -c1-16)
 else
-  key=$(printf '%s\n' "$arch" "$kind" "$suite" "${packages[@]}" "${hooks[@]}" | sha256sum | cut -c1-16)
+  key=$(printf '%s\n' "$arch" "$kind" "$suite" "${packages[@]}" | sha256sum | cut -c1-16)
 fi
 root=$cache/$name-$key
 
@@ -79,8 +74,18 @@ if [ ! -f "$root/.complete" ]; then
     # a user without root needs its chrootless mode.
     mode=()
     [ "$(id -u)" = 0 ] || mode=(--mode=chrootless)
-    mmdebstrap --quiet "${mode[@]}" "${hooks[@]}" --variant=extract --arch="$arch" \
+    mmdebstrap --quiet "${mode[@]}" --variant=extract --arch="$arch" \
       --include="$(IFS=,; echo "${packages[*]}")" "$suite" "$root.partial" >&2
+    # Debian 13 and later ship their files under /usr only and rely on the links /lib -> usr/lib
+    # (and bin, sbin) that every installed system of theirs has, the loader's path among them:
+    # a root whose packages left /lib empty gets those links.
+    if [ ! -e "$root.partial/lib" ]; then
+      for dir in bin sbin lib lib64; do
+        if [ -d "$root.partial/usr/$dir" ] && [ ! -e "$root.partial/$dir" ]; then
+          ln -s "usr/$dir" "$root.partial/$dir"
+        fi
+      done
+    fi
     mv "$root.partial" "$root"
     touch "$root/.complete"
     # Roots of earlier package lists are no longer used.
