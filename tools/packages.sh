@@ -24,7 +24,10 @@ HELIXIR_PACKAGE_CHECK_PACKAGES=(lintian appstream)
 HELIXIR_TEST_PACKAGES+=("${HELIXIR_PACKAGE_PACKAGES[@]}" "${HELIXIR_PACKAGE_CHECK_PACKAGES[@]}")
 
 # To make the port for 64-bit ARM handhelds (package.sh --port).
-HELIXIR_PORT_PACKAGES=(g++-aarch64-linux-gnu qemu-user mmdebstrap zip python3 python3-pil dpkg-dev)
+# Its own SDL_mixer and libmikmod are built from Debian's source packages (tools/port/sound-libs.sh).
+HELIXIR_PORT_PACKAGES=(g++-aarch64-linux-gnu qemu-user mmdebstrap zip python3 python3-pil dpkg-dev
+  autoconf automake libtool)
+HELIXIR_TEST_PACKAGES+=(autoconf automake libtool)
 
 # Installs whichever of the named packages are missing: with apt-get as root, through sudo
 # otherwise, or prints the command to run and fails.
