@@ -11,9 +11,10 @@
 #   4. cross-builds the game for the handheld's 32-bit ARM (both platform variants) and runs
 #      every in-process test, a 20,000-frame demo and a game recorded on x86 under qemu-arm;
 #      then the same suite and demo for today's 64-bit ARM handhelds under qemu-aarch64, makes
-#      the port's zip from that build and runs it on a bare device's root
-#      (tools/port/check-device.sh), and in a window with signals in the name entry
-#      (tools/port/check-signals.sh);
+#      the port's zip from that build, checks that its own SDL_mixer decodes every sound as
+#      Debian's does (tools/port/check-sounds.sh), runs it on a bare device's root of Debian 12
+#      and of Debian 13 (tools/port/check-device.sh), and in a window with signals in the name
+#      entry (tools/port/check-signals.sh);
 #   5. fuzzes the data-file readers for a short while (beside the port's checks of step 4).
 # Exits non-zero on any failure. HELIXIR_TEST_QUICK=1 runs step 1 only; HELIXIR_TEST_WEB=0 leaves
 # step 3 out and HELIXIR_TEST_ARM=0 step 4, saying so (for a system whose mirror has no armel
@@ -132,16 +133,20 @@ arm_64bit() {
   unset SDL12COMPAT_WINDOW_SCALING
 }
 
-# The port's zip made from the arm64 build and run by its launch script in a root holding only
-# the C library and SDL2, as a handheld's firmware offers; the route for firmware with an older
-# C library: the launch script's choice, the game on the zip's own loader and C library in that
-# root (about 20 s); then its game in a window under Xvfb:
-# TERM in the name entry and during a store that waits for the lock keeps the entry (about 40 s).
+# The port's zip made from the arm64 build; its sounds decoded with its own SDL_mixer and with
+# Debian's, byte for byte the same; the zip run by its launch script in a root holding only the C
+# library and SDL2, as a handheld's firmware offers, of Debian 12 and of Debian 13 (a newer C
+# library and SDL2, as newer firmware has); the route for firmware with an older C library: the
+# launch script's choice, the game on the zip's own loader and C library in the Debian 12 root
+# (about 20 s); then its game in a window under Xvfb: TERM in the name entry and during a store
+# that waits for the lock keeps the entry (about 40 s).
 arm_port_checks() {
   local port_out
   port_out=$(mktemp -d)
   tools/port/make-port.sh --build-dir build-aarch64 --out "$port_out"
+  tools/port/check-sounds.sh "$port_out/helixir-port-aarch64.zip"
   tools/port/check-device.sh "$port_out/helixir-port-aarch64.zip"
+  tools/port/check-device.sh --suite trixie "$port_out/helixir-port-aarch64.zip"
   tools/port/check-route.sh "$port_out/helixir-port-aarch64.zip"
   tools/port/check-signals.sh "$port_out/helixir-port-aarch64.zip" build-tests/tools/credits/helixir_credits
   rm -rf "$port_out"

@@ -3,30 +3,40 @@
 #   sysroot  what a cross build links against: Debian's own packages of SDL 1.2 with its image,
 #            font and mixer libraries, the C++ library of the cross compiler, GoogleTest and
 #            Google Benchmark;
-#   device   what a handheld's firmware offers a port: the C library and SDL2, nothing more.
+#   device   what a handheld's firmware offers a port: the C library and SDL2 with what SDL2's
+#            package brings along (its sound and display libraries), nothing more.
 # mmdebstrap only extracts the packages into a folder outside the source tree; nothing in it is
 # run. The folder's name carries a hash of everything that decides its contents (architecture,
 # suite, package list), so it is made again only when that changes, and every clone and build
 # folder on the machine shares it.
 #
-# Usage: tools/arm-sysroot.sh [ARCH [KIND]]   prints the root's path, making it first if need be
-#   ARCH  armel (the old console's 32-bit ARM, the default) or arm64 (today's 64-bit handhelds)
-#   KIND  sysroot (the default) or device
+# Usage: tools/arm-sysroot.sh [ARCH [KIND [SUITE]]]   prints the root's path, making it first if need be
+#   ARCH   armel (the old console's 32-bit ARM, the default) or arm64 (today's 64-bit handhelds)
+#   KIND   sysroot (the default) or device
+#   SUITE  the Debian release of a device root (default: this machine's): trixie stands in for a
+#          firmware with a newer C library and SDL2 than ours. A sysroot is always this machine's.
 # Environment: HELIXIR_ARM_SYSROOT_CACHE  where the roots are kept
 #              (default ${XDG_CACHE_HOME:-$HOME/.cache}/helixir)
 set -euo pipefail
 
+usage="usage: $0 [armel|arm64 [sysroot|device [SUITE]]]"
 arch=${1:-armel}
 kind=${2:-sysroot}
 case $arch in
   armel) triplet=arm-linux-gnueabi ;;
   arm64) triplet=aarch64-linux-gnu ;;
-  *) echo "usage: $0 [armel|arm64 [sysroot|device]]" >&2; exit 2 ;;
+  *) echo "$usage" >&2; exit 2 ;;
 esac
 
 # The suite of the machine we build on, so that the target's libraries match the host's headers
 # and tools; the C++ library of the version the cross compiler is.
-suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
+host_suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
+suite=${3:-$host_suite}
+case $suite in
+  *[!a-z]* | "") echo "$usage" >&2; exit 2 ;;
+esac
+[ "$suite" = "$host_suite" ] || [ "$kind" = device ] ||
+  { echo "arm-sysroot.sh: a sysroot is made for this machine's suite ($host_suite) only" >&2; exit 2; }
 case $kind in
   sysroot)
     gcc_major=$("$triplet-g++" -dumpversion | cut -d. -f1)
@@ -38,11 +48,13 @@ case $kind in
     )
     ;;
   device) packages=(libsdl2-2.0-0) ;;
-  *) echo "usage: $0 [armel|arm64 [sysroot|device]]" >&2; exit 2 ;;
+  *) echo "$usage" >&2; exit 2 ;;
 esac
 
 cache=${HELIXIR_ARM_SYSROOT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/helixir}
+# A device root of another suite is kept beside this machine's, under a name of its own.
 name=$arch-$kind
+[ "$suite" = "$host_suite" ] || name=$name-$suite
 if [ "$kind" = sysroot ]; then
   key=$(printf '%s\n' "$arch" "$suite" "${packages[@]}" | sha256sum | cut -c1-16)
 else
@@ -64,6 +76,16 @@ if [ ! -f "$root/.complete" ]; then
     [ "$(id -u)" = 0 ] || mode=(--mode=chrootless)
     mmdebstrap --quiet "${mode[@]}" --variant=extract --arch="$arch" \
       --include="$(IFS=,; echo "${packages[*]}")" "$suite" "$root.partial" >&2
+    # Debian 13 and later ship their files under /usr only and rely on the links /lib -> usr/lib
+    # (and bin, sbin) that every installed system of theirs has, the loader's path among them:
+    # a root whose packages left /lib empty gets those links.
+    if [ ! -e "$root.partial/lib" ]; then
+      for dir in bin sbin lib lib64; do
+        if [ -d "$root.partial/usr/$dir" ] && [ ! -e "$root.partial/$dir" ]; then
+          ln -s "usr/$dir" "$root.partial/$dir"
+        fi
+      done
+    fi
     mv "$root.partial" "$root"
     touch "$root/.complete"
     # Roots of earlier package lists are no longer used.

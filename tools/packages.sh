@@ -27,7 +27,10 @@ HELIXIR_TEST_PACKAGES+=("${HELIXIR_PACKAGE_PACKAGES[@]}" "${HELIXIR_PACKAGE_CHEC
 HELIXIR_TEST_PACKAGES+=(busybox)
 
 # To make the port for 64-bit ARM handhelds (package.sh --port).
-HELIXIR_PORT_PACKAGES=(g++-aarch64-linux-gnu qemu-user mmdebstrap zip python3 python3-pil dpkg-dev)
+# Its own SDL_mixer and libmikmod are built from Debian's source packages (tools/port/sound-libs.sh).
+HELIXIR_PORT_PACKAGES=(g++-aarch64-linux-gnu qemu-user mmdebstrap zip python3 python3-pil dpkg-dev
+  autoconf automake libtool)
+HELIXIR_TEST_PACKAGES+=(autoconf automake libtool)
 
 # Installs whichever of the named packages are missing: with apt-get as root, through sudo
 # otherwise, or prints the command to run and fails.
@@ -60,3 +63,19 @@ HELIXIR_WEB_STACK_PACKAGES=(emscripten dpkg-dev xz-utils cmake make python3 zip)
 HELIXIR_TEST_PACKAGES+=(libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev)
 # To test the page (tests/web/run.sh): a headless browser and node's package manager.
 HELIXIR_WEB_TEST_PACKAGES=(chromium nodejs npm)
+
+# helixir_ensure_deb_src SUITE: source packages (apt-get source) need a deb-src line for the
+# suite; one is added once if none is there.
+helixir_ensure_deb_src() {
+  if grep -RqsE '^(deb-src|Types:.*deb-src)' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+    return 0
+  fi
+  local list=/etc/apt/sources.list.d/helixir-deb-src.sources
+  local sudo=()
+  [ "$(id -u)" = 0 ] || sudo=(sudo)
+  echo "Adding Debian's source packages to apt's sources ($list)" >&2
+  printf '%s\n' "Types: deb-src" "URIs: http://deb.debian.org/debian" \
+    "Suites: $1 $1-updates" "Components: main" \
+    "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg" | "${sudo[@]}" tee "$list" >/dev/null
+  "${sudo[@]}" apt-get update -qq >&2
+}

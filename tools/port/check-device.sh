@@ -1,17 +1,27 @@
 #!/usr/bin/env bash
 # Runs the port as a bare device would: a minimal arm64 root holding only the C library and SDL2
-# (tools/arm-sysroot.sh arm64 device), the zip unpacked into its ports folder, Helixir.sh started
+# (tools/arm-sysroot.sh arm64 device [SUITE]), the zip unpacked into its ports folder, Helixir.sh started
 # with SDL's dummy video and audio drivers. This machine cannot start an arm64 program by name, so
 # a stand-in named helixir.aarch64, first on PATH, hands the game to qemu-aarch64 with that root;
 # the script itself runs as it would on a device. Checks that
 #   - every library of the game resolves from the root or from the port's libs.aarch64/ (printed);
 #   - the launch script, given the root's C library as the firmware's, starts the game on it;
+#   - the libraries SDL2 links, the sound library (ALSA's libasound) among them, are loaded from the
+#     root: the port brings no copy of them to shadow the firmware's;
 #   - the game keeps running for 20 seconds;
 #   - TERM to the game, as the firmware's exit hotkey sends it, ends the script with status 0;
 #   - conf/ holds the player's table afterwards;
 #   - TERM to the script itself ends the game and the script with status 0.
-# Usage: tools/port/check-device.sh ZIP
+# Usage: tools/port/check-device.sh [--suite SUITE] ZIP
+#   --suite  the Debian release that stands in for the firmware (default: this machine's; trixie
+#            for a firmware with a newer C library and SDL2)
 set -euo pipefail
+suite=""
+if [ "${1:-}" = --suite ]; then
+  suite=$2
+  shift 2
+fi
+[ $# = 1 ] || { echo "usage: $0 [--suite SUITE] ZIP" >&2; exit 2; }
 zip_file=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/device-root.sh"
@@ -30,7 +40,10 @@ fail() {
 }
 
 # The device's root with the port unpacked into it.
-unpack_into_device "$zip_file" "$work"
+unpack_into_device "$zip_file" "$work" "$suite"
+echo "The device's root: Debian ${suite:-$(. /etc/os-release && echo "$VERSION_CODENAME")}," \
+  "$(zcat "$root/usr/share/doc/libc6/changelog.Debian.gz" | sed -n '1s/^glibc (\([^)]*\)).*/C library \1/p')," \
+  "$(zcat "$root/usr/share/doc/libsdl2-2.0-0/changelog.Debian.gz" | sed -n '1s/^libsdl2 (\([^)]*\)).*/SDL2 \1/p')"
 [ -x "$ports/Helixir.sh" ] && [ -f "$game_dir/helixir.aarch64" ] || fail "the zip has no Helixir.sh or helixir/helixir.aarch64"
 
 # Where the loader finds each library the game links with, without running it.
@@ -106,6 +119,17 @@ while read -r path; do
 done <<<"$loaded"
 [ "$bad" = 0 ] || fail "a loaded library came from neither the root nor libs.aarch64"
 grep -q 'libSDL2-2.0.so.0' <<<"$loaded" || fail "SDL2 was not loaded from the root"
+# What the root's SDL2 links, its sound library first, must be the root's own: a copy from the
+# port would stand in front of the firmware's, and of its configuration.
+sdl2=$(grep -m1 '/libSDL2-2.0.so.0' <<<"$loaded")
+sound=$(grep -x '/[^ ]*/libasound.so.2' <<<"$loaded" | grep -v "^$game_dir/" || true)
+[ -n "$sound" ] || fail "the game did not load the root's sound library (libasound.so.2)"
+while read -r name; do
+  if grep -qx "$game_dir/libs.aarch64/$name" <<<"$loaded"; then
+    fail "$name, which the root's SDL2 links, was loaded from the port"
+  fi
+done < <(aarch64-linux-gnu-readelf -d "$root$sdl2" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+echo "The sound library is the root's: $sound"
 
 [ -f "$game_dir/conf/helixir/scores.txt" ] || fail "no table in conf/helixir after the run"
 grep -q "Helixir ended with status 0" "$game_dir/log.txt" || fail "log.txt does not record the end"

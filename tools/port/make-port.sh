@@ -5,7 +5,8 @@
 #   helixir/launch.sh                the desktop's launcher (dist/launch.sh): sets up conf/helixir
 #   helixir/{font,images,...}        the game's data
 #   helixir/libs.aarch64/            every library the game loads that a firmware with only the
-#                                    C library and SDL2 lacks (sdl12-compat's SDL 1.2 included)
+#                                    C library and SDL2 lacks (sdl12-compat's SDL 1.2 included);
+#                                    nothing that SDL2 links or loads itself (see below)
 #   helixir/libc.aarch64/            the C library and its loader (as helixir.aarch64), for
 #                                    firmware whose C library is older (tools/port/port-libc.sh)
 #   helixir/licenses/                the copyright file of every bundled library, and the game's
@@ -15,8 +16,9 @@
 #   --build-dir  an arm64 build made with tools/arm-handheld.cmake (HELIXIR_ARM_ARCH=arm64);
 #                without it the game is built in build-port-aarch64/
 #   --out        where the zip goes (default: the source tree's top folder)
-# Prints what it bundled, the newest C-library symbol version each file needs and the C-library
-# floor it writes into port.json as min_glibc; fails where a file needs more than its route gives.
+# Prints what it bundled and why (the library that needs each), what it left to the firmware, the
+# newest C-library symbol version each file needs and the C-library floor it writes into port.json
+# as min_glibc; fails where a file needs more than its route gives.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
@@ -68,6 +70,19 @@ is_system() {
   return 1
 }
 needed() { "$triplet-readelf" -d "$1" | sed -n 's/.*(NEEDED).*Shared library: \[\(.*\)\]/\1/p'; }
+# SDL2 comes with the firmware, and with it whatever SDL2 links or loads by name: its sound,
+# display and input libraries (ALSA, PulseAudio, X11, Wayland, D-Bus, udev, ...), each built and
+# configured for that device. The port brings none of them: a copy of ours first on the library
+# path would shadow the firmware's. Taken from the sysroot's SDL2, so the list follows SDL2.
+declare -A firmware=()
+sdl2=$sysroot/usr/lib/$triplet/libSDL2-2.0.so.0
+while read -r name; do
+  firmware[$name]=1
+done < <(echo libSDL2-2.0.so.0; needed "$sdl2"; strings -a "$sdl2" | grep -E '^lib[A-Za-z0-9_+-]+[A-Za-z0-9_.+-]*\.so(\.[0-9]+)+$')
+# Our own builds of two of Debian's libraries come first (tools/port/sound-libs.sh): SDL_mixer
+# without its MIDI synthesiser and libmikmod without its sound-server drivers, which would bring
+# a second copy of the firmware's sound libraries along.
+own=$(tools/port/sound-libs.sh)
 # The folders a library's RUNPATH adds to the search for its own dependencies, in the sysroot.
 runpath() {
   "$triplet-readelf" -d "$1" | sed -n 's/.*(R[UN]*PATH).*\[\(.*\)\]/\1/p' | tr ':' '\n' |
@@ -78,14 +93,15 @@ runpath() {
 find_library() {
   local name=$1 dir
   shift
-  for dir in "$@" "$sysroot/lib/$triplet" "$sysroot/usr/lib/$triplet" "$sysroot/lib" "$sysroot/usr/lib"; do
+  for dir in "$own" "$@" "$sysroot/lib/$triplet" "$sysroot/usr/lib/$triplet" "$sysroot/lib" "$sysroot/usr/lib"; do
     [ -e "$dir/$name" ] && { echo "$dir/$name"; return 0; }
   done
   return 1
 }
 # Breadth first through the NEEDED entries; each queued item is NAME|FOLDER... of its RUNPATH.
 mapfile -t queue < <(needed "$game/helixir.aarch64")
-declare -A seen=() origin=()
+declare -A seen=() origin=() wanted_by=() left=()
+for name in "${queue[@]}"; do wanted_by[$name]=helixir.aarch64; done
 while [ ${#queue[@]} -gt 0 ]; do
   IFS='|' read -r -a item <<<"${queue[0]}"
   queue=("${queue[@]:1}")
@@ -93,12 +109,17 @@ while [ ${#queue[@]} -gt 0 ]; do
   [ -n "${seen[$name]:-}" ] && continue
   seen[$name]=1
   is_system "$name" && continue
+  if [ -n "${firmware[$name]:-}" ]; then
+    left[$name]=1
+    continue
+  fi
   file=$(find_library "$name" "${item[@]:1}") || { echo "make-port.sh: $name not found in $sysroot" >&2; exit 1; }
   origin[$name]=$file
   cp -L "$file" "$game/libs.aarch64/$name"
   dirs=$(runpath "$file" "$file" | paste -sd'|' -)
   while read -r dependency; do
     queue+=("$dependency${dirs:+|$dirs}")
+    [ -n "${wanted_by[$dependency]:-}" ] || wanted_by[$dependency]=$name
   done < <(needed "$file")
 done
 
@@ -110,7 +131,10 @@ host_triplet=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 declare -A packages=() asked=()
 for lib in "$game"/libs.aarch64/*; do
   # The library's own file first (a link may belong to another package of the same source).
-  for file in "$(realpath "${origin[${lib##*/}]}")" "${origin[${lib##*/}]}"; do
+  # Our own builds are those of the sysroot's package of the same library.
+  source_file=${origin[${lib##*/}]}
+  [[ $source_file == "$own"/* ]] && source_file=$sysroot/usr/lib/$triplet/${lib##*/}
+  for file in "$(realpath "$source_file")" "$source_file"; do
     file=${file#"$sysroot"}
     file=${file/$triplet/$host_triplet}
     # /lib and /usr/lib are one folder; dpkg knows each file under the one its package names.
@@ -165,7 +189,23 @@ zip_file=$out/helixir-port-aarch64.zip
 rm -f "$zip_file"
 (cd "$stage" && find . -mindepth 1 | LC_ALL=C sort | sed 's|^\./||' | zip -q -X -y -@ "$zip_file")
 
-echo "Bundled in helixir/libs.aarch64 ($(ls "$game/libs.aarch64" | wc -l) libraries):"
-ls "$game/libs.aarch64" | sed 's/^/  /'
+# why NAME: the chain of libraries through which the game needs NAME.
+why() {
+  local name=$1 chain=""
+  while [ "$name" != helixir.aarch64 ]; do
+    name=${wanted_by[$name]}
+    chain+=" < $name"
+  done
+  echo "${chain# }"
+}
+echo "Bundled in helixir/libs.aarch64 ($(ls "$game/libs.aarch64" | wc -l) libraries), each with what needs it:"
+for lib in "$game"/libs.aarch64/*; do
+  printf '  %-28s %s%s\n' "${lib##*/}" "$(why "${lib##*/}")" "$([[ ${origin[${lib##*/}]} == "$own"/* ]] && echo '  (our build)')"
+done
+echo "Left to the firmware's SDL2, which links or loads them itself (sdl12-compat loads SDL2):"
+[ ${#left[@]} -gt 0 ] || echo "  (none of them is linked by anything the port brings)"
+for name in $(printf '%s\n' "${!left[@]}" | LC_ALL=C sort); do
+  printf '  %-28s %s\n' "$name" "$(why "$name")"
+done
 echo "Licences: ${!packages[*]}" | fold -s -w 100
 echo "$zip_file: $(du -k "$zip_file" | cut -f1) KB"
