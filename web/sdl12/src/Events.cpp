@@ -6,8 +6,8 @@
 #include <deque>
 
 #ifdef __EMSCRIPTEN__
-#include <emscripten.h>
 #include <cstdint>
+#include <emscripten.h>
 #include <malloc.h>
 #include <unistd.h>
 #define HELIXIR_PAGE_CALL EMSCRIPTEN_KEEPALIVE
