@@ -67,7 +67,7 @@ if (first.length) {
 for (const r of of('frames')) {
   const at = `page ${r.width}x${r.height} (picture ${r.scale}x)`;
   row(`frames a second, ${at}, ${r.seconds} s of demo`, r.fps.toFixed(2), '30');
-  row(`  interval mean / p95 / min / max, ms`, `${ms(r.meanMs)} / ${ms(r.p95Ms)} / ${ms(r.minMs)} / ${ms(r.maxMs)}`);
+  row(`  interval mean / median / p95 / max, ms`, `${ms(r.meanMs)} / ${ms(r.p50Ms)} / ${ms(r.p95Ms)} / ${ms(r.maxMs)}`);
   row(`  skips (>50 ms) / doubles (2 in a beat of ${ms(r.beatMs)} ms)`, `${r.skips} / ${r.doubles}`, '0 / 0');
   row(`  behind a steady 30 a second after ${r.frames} frames, ms`, ms(r.driftMs));
   row('  browser CPU per frame: main thread (tasks / script), ms', `${ms(r.taskMsPerFrame)} / ${ms(r.scriptMsPerFrame)}`);
@@ -75,7 +75,7 @@ for (const r of of('frames')) {
 }
 for (const r of of('desktop')) {
   row(`desktop build under Xvfb, --scale ${r.scale}: frames a second`, r.fps.toFixed(2), '30');
-  row(`  interval mean / p95 / min / max, ms`, `${ms(r.meanMs)} / ${ms(r.p95Ms)} / ${ms(r.minMs)} / ${ms(r.maxMs)}`);
+  row(`  interval mean / median / p95 / max, ms`, `${ms(r.meanMs)} / ${ms(r.p50Ms)} / ${ms(r.p95Ms)} / ${ms(r.maxMs)}`);
   row('  skips (>50 ms) / short (<16.7 ms)', `${r.skips} / ${r.shortIntervals}`);
   row('  CPU per frame: the game / the X server, ms', `${ms(r.gameCpuMsPerFrame)} / ${ms(r.xCpuMsPerFrame)}`);
 }

@@ -131,7 +131,7 @@ function treeCpu() {
   return total;
 }
 // The renderer process of a page (the one running its script), its resident memory in bytes.
-async function rendererPid(page) {
+async function rendererPid() {
   const client = await browser.target().createCDPSession();
   try {
     const { processInfo } = await client.send('SystemInfo.getProcessInfo');
@@ -209,11 +209,6 @@ async function startDemo(page) {
 }
 
 const percentile = (sorted, p) => sorted[Math.min(sorted.length - 1, Math.floor((sorted.length - 1) * p))];
-function median(values) {
-  const sorted = [...values].sort((a, b) => a - b);
-  const mid = sorted.length >> 1;
-  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
-}
 
 // The intervals between the pictures put on the canvas in [from, to), and how they meet the
 // display's beats: a beat that shows two new pictures has hidden one (a double); a picture held
@@ -310,7 +305,7 @@ async function frames(width, height) {
 async function memory() {
   const { context, page, client } = await openPage(1280, 720);
   await startDemo(page);
-  const renderer = await rendererPid(page);
+  const renderer = await rendererPid();
   const start = Date.now();
   for (let minute = 0; minute <= minutes; minute += 1) {
     const wait = start + minute * 60000 - Date.now();

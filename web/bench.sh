@@ -171,6 +171,7 @@ EOF
       const mean = gaps.reduce((a, b) => a + b, 0) / gaps.length;
       console.log(JSON.stringify({ kind: "desktop", scale: Number(scale), frames,
         fps: (frames - 1) * 1000 / (times[frames - 1] - times[0]), meanMs: mean,
+        p50Ms: gaps[Math.floor((gaps.length - 1) * 0.5)],
         p95Ms: gaps[Math.floor((gaps.length - 1) * 0.95)], minMs: gaps[0], maxMs: gaps[gaps.length - 1],
         skips: gaps.filter((d) => d > 50).length, shortIntervals: gaps.filter((d) => d < 1000 / 60).length,
         driftMs: (times[frames - 1] - times[0]) - (frames - 1) * 1000 / 30,
