@@ -84,20 +84,20 @@ for (const r of of('desktop')) {
 const memory = of('memory');
 if (memory.length) {
   const MiB = (bytes) => (bytes === null || bytes === undefined ? 'n/a' : (bytes / 1048576).toFixed(1));
-  for (const m of memory) {
-    row(`memory at minute ${m.minute}: wasm heap / top / malloc'd / JS heap / tab, MiB`,
-      `${MiB(m.heapBytes)} / ${MiB(m.heapTopBytes)} / ${MiB(m.heapUsedBytes)} / ${MiB(m.jsHeapUsedBytes)} / ${MiB(m.rendererRssBytes)}`);
-  }
+  const figures = (m) => [m.heapBytes, m.heapTopBytes, m.heapUsedBytes, m.jsHeapUsedBytes, m.rendererRssBytes];
+  row("memory, MiB: wasm heap / its top / malloc'd / JS heap / tab", '');
+  for (const m of memory) row(`  minute ${m.minute}`, figures(m).map(MiB).join(' / '));
   if (memory.length > 2) {
-    // Flat: after the first minute (the demo's pictures and sounds loaded), nothing grows by
-    // more than a little.
-    const a = memory[1];
+    // Flat: over the second half of the run nothing grows by more than a little (the first
+    // minutes load the demo's pictures and sounds, and the browser compiles the busiest of the
+    // program a second time, optimised).
+    const a = memory[Math.floor((memory.length - 1) / 2)];
     const b = memory[memory.length - 1];
-    const growth = (key) => (a[key] && b[key] ? b[key] - a[key] : 0);
-    const grown = `${MiB(growth('heapBytes'))} / ${MiB(growth('heapTopBytes'))} / ${MiB(growth('heapUsedBytes'))} / ${MiB(growth('jsHeapUsedBytes'))} / ${MiB(growth('rendererRssBytes'))}`;
-    const flat = growth('heapBytes') === 0 && growth('heapTopBytes') <= 1048576 && growth('heapUsedBytes') <= 1048576 &&
-      growth('jsHeapUsedBytes') <= 2097152 &&
-      growth('rendererRssBytes') <= 16777216;
-    row(`memory grown from minute 1 to ${b.minute} (same order), MiB`, grown, 'flat', flat ? 'pass' : 'GROWS');
+    const growth = figures(b).map((v, i) => (v !== null && figures(a)[i] !== null ? v - figures(a)[i] : 0));
+    const [heap, top, used, js, tab] = growth;
+    const flat = heap === 0 && top <= 1048576 && used <= 1048576 && js <= 2097152 && tab <= 4194304;
+    row(`  grown from minute ${a.minute} to ${b.minute}`, growth.map(MiB).join(' / '), 'flat', flat ? 'pass' : 'GROWS');
+    const first = figures(memory[0]);
+    row(`  grown from minute 0 to ${b.minute}`, figures(b).map((v, i) => (v !== null && first[i] !== null ? MiB(v - first[i]) : 'n/a')).join(' / '));
   }
 }

@@ -102,9 +102,10 @@ const browser = await puppeteer.launch({
   defaultViewport: null,
 });
 
-// CPU seconds of the browser's whole process tree (browser, renderer, GPU, audio), from /proc.
+// The processes of this browser (it and its descendants), each with its parent and CPU seconds,
+// from /proc.
 const ticksPerSecond = 100;
-function treeCpu() {
+function browserProcesses() {
   const root = browser.process().pid;
   const parents = new Map();
   const cpu = new Map();
@@ -119,40 +120,34 @@ function treeCpu() {
       // gone meanwhile
     }
   }
-  let total = 0;
+  const ours = new Map();
   for (const [pid, seconds] of cpu) {
     for (let p = pid; p; p = parents.get(p)) {
       if (p === root) {
-        total += seconds;
+        ours.set(pid, seconds);
         break;
       }
     }
   }
+  return ours;
+}
+// CPU seconds of the browser's whole process tree (browser, renderer, GPU, audio).
+function treeCpu() {
+  let total = 0;
+  for (const seconds of browserProcesses().values()) total += seconds;
   return total;
 }
-// The renderer process of a page (the one running its script), its resident memory in bytes.
+// The renderer process of the game's page: this browser's one renderer with the most memory.
 async function rendererPid() {
-  const client = await browser.target().createCDPSession();
-  try {
-    const { processInfo } = await client.send('SystemInfo.getProcessInfo');
-    const renderers = processInfo.filter((p) => p.type === 'renderer');
-    if (renderers.length === 1) return renderers[0].id;
-  } catch (e) {
-    // not offered: found through /proc below
-  } finally {
-    await client.detach();
-  }
-  // The renderer with the most memory: the game's.
   let best = null;
   let bestRss = -1;
-  for (const name of fs.readdirSync('/proc')) {
-    if (!/^\d+$/.test(name)) continue;
+  for (const pid of browserProcesses().keys()) {
     try {
-      if (!fs.readFileSync(`/proc/${name}/cmdline`, 'utf8').includes('--type=renderer')) continue;
-      const rss = residentBytes(Number(name));
+      if (!fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--type=renderer')) continue;
+      const rss = residentBytes(pid);
       if (rss > bestRss) {
         bestRss = rss;
-        best = Number(name);
+        best = pid;
       }
     } catch (e) {
       // gone meanwhile

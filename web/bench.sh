@@ -15,13 +15,15 @@
 #                the tab's resident memory, every minute of a long demo
 #
 # Usage: web/bench.sh [--page DIR] [--build-dir DIR] [--desktop BINARY] [--runs N] [--seconds S]
-#                     [--minutes M] [--no-desktop] [--only WHAT,...]
+#                     [--minutes M] [--no-desktop] [--only WHAT,...] [--save DIR]
 # --page      measure this page folder instead of building one (web/make-web.sh)
 # --build-dir where web/make-web.sh builds (default build-web)
 # --desktop   the desktop binary to compare with (default build-tests/helixir, built if missing)
 # --runs      first visits timed (default 5)
 # --seconds   seconds of demo timed for the frames (default 30)
 # --minutes   minutes of demo for the memory (default 10)
+# --save      keep the raw figures there (sizes, page.jsonl, desktop.jsonl: node web/bench-table.mjs
+#             makes the table again from them)
 # --only      which measures to take, of download, first, frames, desktop and memory (default
 #             all; --minutes 1 makes a quick run)
 set -euo pipefail
@@ -34,6 +36,7 @@ runs=5
 seconds=30
 minutes=10
 only=download,first,frames,desktop,memory
+save=
 while [ $# -gt 0 ]; do
   case $1 in
     --page) page=$(realpath "$2"); shift 2 ;;
@@ -44,6 +47,7 @@ while [ $# -gt 0 ]; do
     --minutes) minutes=$2; shift 2 ;;
     --no-desktop) only=${only//desktop/}; shift ;;
     --only) only=$2; shift 2 ;;
+    --save) mkdir -p "$2"; save=$(realpath "$2"); shift 2 ;;
     *) sed -n '/^# Usage/,/^# --only/p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2 ;;
   esac
 done
@@ -182,6 +186,7 @@ EOF
   set -e -o pipefail
 fi
 
+[ -z "$save" ] || cp "$work/sizes" "$work/page.jsonl" "$work/desktop.jsonl" "$save/"
 node "$here/bench-table.mjs" "$work/sizes" "$work/page.jsonl" "$work/desktop.jsonl"
 echo "(measured $(date -u '+%Y-%m-%d %H:%M UTC') on $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg);" \
   "$(/usr/bin/chromium --version 2>/dev/null | head -n1))"
