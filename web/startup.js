@@ -182,24 +182,6 @@
     });
   }
 
-  // The sound's context takes long to make (the browser starts its audio output: most of a
-  // second on a busy machine) and holds the page meanwhile. It is made as soon as the program's
-  // download and compilation are under way, while they run, and SDL2 takes it rather than making
-  // its own when the game opens the sound. It waits for the first touch, click or key, as
-  // SDL2's own would.
-  setTimeout(function () {
-    var Context = window.AudioContext || window.webkitAudioContext;
-    if (!Context) return;
-    Module.SDL2 = Module.SDL2 || {};
-    if (Module.SDL2.audioContext) return;
-    try {
-      Module.SDL2.audioContext = new Context();
-    } catch (e) {
-      return; // SDL2 tries again when the game opens the sound
-    }
-    autoResumeAudioContext(Module.SDL2.audioContext);
-  }, 0);
-
   Module.preRun = Module.preRun || [];
   if (typeof Module.preRun === 'function') Module.preRun = [Module.preRun];
   Module.preRun.push(function () {
