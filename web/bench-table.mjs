@@ -88,9 +88,8 @@ if (memory.length) {
   row("memory, MiB: wasm heap / its top / malloc'd / JS heap / tab", '');
   for (const m of memory) row(`  minute ${m.minute}`, figures(m).map(MiB).join(' / '));
   if (memory.length > 2) {
-    // Flat: over the second half of the run nothing grows by more than a little (the first
-    // minutes load the demo's pictures and sounds, and the browser compiles the busiest of the
-    // program a second time, optimised).
+    // Flat: over the second half of the run nothing grows by more than a little (in the first
+    // minutes the demo and the browser settle).
     const a = memory[Math.floor((memory.length - 1) / 2)];
     const b = memory[memory.length - 1];
     const growth = figures(b).map((v, i) => (v !== null && figures(a)[i] !== null ? v - figures(a)[i] : 0));
