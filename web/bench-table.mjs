@@ -10,7 +10,8 @@ const of = (kind) => records.filter((r) => r.kind === kind);
 
 const MB = (bytes) => (bytes / 1e6).toFixed(2);
 const ms = (value) => (value === null || value === undefined || Number.isNaN(value) ? 'n/a' : value.toFixed(1));
-const row = (what, value, bound = '', result = '') => console.log(`${what.padEnd(58)} ${String(value).padStart(12)}  ${bound.padEnd(10)} ${result}`);
+const row = (what, value, bound = "", result = "") =>
+  console.log(`${what.padEnd(58)} ${String(value).padStart(12)}  ${bound.padEnd(10)} ${result}`.trimEnd());
 const median = (values) => {
   const sorted = values.filter((v) => typeof v === 'number').sort((a, b) => a - b);
   if (!sorted.length) return null;
@@ -68,7 +69,7 @@ for (const r of of('frames')) {
   const at = `page ${r.width}x${r.height} (picture ${r.scale}x)`;
   row(`frames a second, ${at}, ${r.seconds} s of demo`, r.fps.toFixed(2), '30');
   row(`  interval mean / median / p95 / max, ms`, `${ms(r.meanMs)} / ${ms(r.p50Ms)} / ${ms(r.p95Ms)} / ${ms(r.maxMs)}`);
-  row(`  skips (>50 ms) / doubles (2 in a beat of ${ms(r.beatMs)} ms)`, `${r.skips} / ${r.doubles}`, '0 / 0');
+  row(`  skips (>50 ms) / doubles (2 in a beat of ${ms(r.beatMs)} ms)`, `${r.skips} / ${r.doubles}`);
   row(`  behind a steady 30 a second after ${r.frames} frames, ms`, ms(r.driftMs));
   row('  browser CPU per frame: main thread (tasks / script), ms', `${ms(r.taskMsPerFrame)} / ${ms(r.scriptMsPerFrame)}`);
   row('  browser CPU per frame: all its processes, ms', ms(r.treeCpuMsPerFrame));
