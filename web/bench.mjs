@@ -1,7 +1,7 @@
 // The page's figures in headless Chromium, for web/bench.sh: the time to the first picture and
 // where it goes, frames a second with the intervals between them and the browser's CPU per
 // frame while the demo plays, and the memory of a long demo sampled every minute. Prints one
-// JSON object a line (kind: first | frames | memory | memory-end); bench.sh makes the table.
+// JSON object a line (kind: first, frames or memory); web/bench-table.mjs makes the table.
 //   node web/bench.mjs PAGE_DIR [--runs N] [--seconds S] [--minutes M] [--only first,frames,memory]
 //                      [--sizes WxH,WxH]
 import fs from 'node:fs';
