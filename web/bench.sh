@@ -30,7 +30,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
 page=
-build=build-web
+build="build-web"
 desktop=$root/build-tests/helixir
 runs=5
 seconds=30
@@ -138,11 +138,11 @@ EOF
   cc -O2 -shared -fPIC -o "$work/flips.so" "$work/flips.c" -ldl
   # The window tests' helpers, written for a shell that goes on past a failed command.
   set +e +o pipefail
-  # shellcheck source=../tests/e2e/xvfb_common.sh
+  # shellcheck source=tests/e2e/xvfb_common.sh
   source "$root/tests/e2e/xvfb_common.sh"
-  launcher="$root/dist/launch.sh"
-  binary=$desktop
-  data=$root/data
+  # What start_game runs: the desktop's launcher, the binary, its data.
+  # shellcheck disable=SC2034
+  { launcher="$root/dist/launch.sh"; binary=$desktop; data=$root/data; }
   x_start
   cpu_of() { awk '{ sub(/^.*\) /, ""); print ($12 + $13) * 10 }' "/proc/$1/stat"; } # ms
   for scale in 1 3; do
