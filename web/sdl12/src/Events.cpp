@@ -6,7 +6,10 @@
 #include <deque>
 
 #ifdef __EMSCRIPTEN__
+#include <cstdint>
 #include <emscripten.h>
+#include <malloc.h>
+#include <unistd.h>
 #define HELIXIR_PAGE_CALL EMSCRIPTEN_KEEPALIVE
 #else
 #define HELIXIR_PAGE_CALL
@@ -459,3 +462,17 @@ extern "C" HELIXIR_PAGE_CALL int helixir_page_key(int key, int down)
     e.key.keysym.scancode = SDL_GetScancodeFromKey(key);
     return ::SDL_PushEvent(&e) == 1 ? 0 : -1;
 }
+
+#ifdef __EMSCRIPTEN__
+// What the program's heap holds, for the page's benchmark (web/bench.sh) to follow over a long
+// run: the top of the heap (malloc's break, which only grows) and the bytes malloc has handed out.
+extern "C" HELIXIR_PAGE_CALL unsigned helixir_heap_top()
+{
+    return static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(sbrk(0)));
+}
+
+extern "C" HELIXIR_PAGE_CALL unsigned helixir_heap_used()
+{
+    return static_cast<unsigned>(mallinfo().uordblks);
+}
+#endif
