@@ -21,6 +21,12 @@ void applyButtons(const Controls& controls, Music& music)
 
 void soundsFollowMusic(std::initializer_list<std::reference_wrapper<Sound>> sounds)
 {
+    // Without a sound device the mixer has no channels to set, and SDL_mixer 1.2 divides by its
+    // channel count when asked for all of them (a sound that never played has channel -1): on
+    // WebAssembly that division traps and ends the game.
+    if (Mix_QuerySpec(nullptr, nullptr, nullptr) == 0) {
+        return;
+    }
     const int volume = Mix_VolumeMusic(-1);
     for (Sound& sound : sounds) {
         Mix_Volume(sound.channel, volume);

@@ -84,17 +84,15 @@ int __wrap__ZN5sdl128SDL_FlipEPNS_11SDL_SurfaceE(SDL_Surface* surface)
 namespace
 {
 
-// The game as the desktop's in-process test runs it, but on the page's own video and sound: SDL2
-// has no dummy video in the browser, and its dummy sound cannot open there (it needs a thread),
-// which leaves SDL_mixer 1.2 without channels, where the title's Mix_Volume(-1, ...) divides by
-// zero.
+// The game as the desktop's in-process test runs it, but on the page's own video: SDL2 has no
+// dummy video in the browser. Its dummy sound cannot open there (it needs a thread), so the visit
+// also shows that a game without a sound device goes on silently in the browser.
 class BrowserGame final : public testsupport::GameDriver
 {
   public:
     BrowserGame()
     {
         unsetenv("SDL_VIDEODRIVER");
-        unsetenv("SDL_AUDIODRIVER");
         game->init();
         gameScreen = game->screen;
     }
