@@ -73,7 +73,29 @@ async function verdictOf(page) {
 const { address, problems, openPage, close } = await startSession();
 const gameShown = (page) => colourShare(page, { x: 5, y: 5, w: 100, h: 16 }, [255, 128, 0], 40); // the score line
 
+const PHONE_AGENT = 'Mozilla/5.0 (Linux; Android 13; Pixel 7) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0 Mobile Safari/537.36';
+const overlap = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+
 try {
+  // On a phone, upright and lying, the Replays button is on neither the picture nor the controls.
+  for (const [how, viewport] of [
+    ['upright', { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true }],
+    ['lying', { width: 844, height: 390, deviceScaleFactor: 2, isMobile: true, hasTouch: true, isLandscape: true }],
+  ]) {
+    const phone = await openPage(1234576, { viewport, userAgent: PHONE_AGENT });
+    await phone.goto(address, { waitUntil: 'load' });
+    const boxes = await phone.evaluate(() => Object.fromEntries(
+      ['replays-button', 'fullscreen', 'canvas', 'dpad', 'key-b', 'key-x', 'key-start', 'key-select', 'key-volume-up',
+        'key-volume-down'].map((id) => [id, document.getElementById(id).getBoundingClientRect().toJSON()])));
+    const button = boxes['replays-button'];
+    const inTheWay = Object.keys(boxes).filter((id) => id !== 'replays-button' && overlap(button, boxes[id]));
+    check(`on a phone ${how}, the Replays button is clear of the picture and the controls`,
+      inTheWay.length === 0 && button.width > 0 && button.bottom <= viewport.height && button.right <= viewport.width,
+      `${JSON.stringify(button)} on ${inTheWay.join(', ')}`);
+    await shoot(phone, `replays-phone-${how}.png`);
+    await phone.close();
+  }
+
   // The panel opened during a game pauses it, like a window taking the focus.
   const pausing = await openPage(1234576);
   await pausing.goto(address, { waitUntil: 'load' });

@@ -26,3 +26,18 @@ extern "C" int __wrap_SDL_OpenAudio(SDL_AudioSpec* desired, SDL_AudioSpec* obtai
     wanted.samples = samples;
     return __real_SDL_OpenAudio(&wanted, obtained);
 }
+
+// SDL_mixer 1.2 asked for every channel's volume (-1) averages over its channels, and divides by
+// zero when there are none: when no sound device could be opened. On the page that is a run on
+// SDL's dummy driver (--verify), which needs a thread the page does not have. Without a device
+// there is no channel to set, as the game's silent runs expect.
+extern "C" int Mix_QuerySpec(int* frequency, Uint16* format, int* channels);
+extern "C" int __real_Mix_Volume(int channel, int volume);
+
+extern "C" int __wrap_Mix_Volume(int channel, int volume)
+{
+    if (channel == -1 && Mix_QuerySpec(nullptr, nullptr, nullptr) == 0) {
+        return 0;
+    }
+    return __real_Mix_Volume(channel, volume);
+}
