@@ -76,6 +76,10 @@
           return callback(e);
         }
         if (FS.isLink(stat.mode)) continue;
+        if (broken[path]) {
+          entries[path] = { 'timestamp': broken[path] }; // as stored: nothing to store or remove
+          continue;
+        }
         if (FS.isDir(stat.mode)) check.push(path);
         entries[path] = { 'timestamp': stat.mtime };
       }
@@ -92,9 +96,33 @@
     });
   }
 
+  // A stored record that is no file or folder (its bytes gone, another type in their place) is
+  // what an unreadable file is on the desktop: a folder stands in its place, so the game says it
+  // cannot read it and goes on without it (the default table for a broken table), and the record
+  // is left in IndexedDB as it is, never stored over. The rest of the home loads as usual.
+  var broken = {}; // path: the record's timestamp
+  function usable(entry) {
+    if (!entry || typeof entry !== 'object' || !(entry.timestamp instanceof Date)) return false;
+    if (FS.isDir(entry.mode)) return true;
+    return FS.isFile(entry.mode) && ArrayBuffer.isView(entry.contents);
+  }
+  var storeLocalEntry = null; // IDBFS's own, set when the home is loaded
+  function storeOrStandIn(path, entry, callback) {
+    if (usable(entry)) return storeLocalEntry(path, entry, callback);
+    try {
+      FS.mkdirTree(path);
+      broken[path] = entry && entry.timestamp instanceof Date ? entry.timestamp : new Date(0);
+    } catch (e) {
+      return callback(e);
+    }
+    return callback(null);
+  }
+
   // Before the data is there: the home folder from IndexedDB.
   function loadHome() {
     IDBFS.getLocalSet = storedEntries;
+    storeLocalEntry = IDBFS.storeLocalEntry;
+    IDBFS.storeLocalEntry = storeOrStandIn;
     FS.mount(IDBFS, {}, HOME);
     addRunDependency('helixir-home');
     try {
@@ -151,6 +179,74 @@
     if (document.visibilityState === 'hidden') store();
   });
 
+  // The replays the player keeps, newest first, for the page to offer: { name, bytes } each. Only
+  // the names the game gives its replays ("20261216-203015-00412.hxr").
+  var REPLAYS = WORK + '/replays';
+  Module.newestReplays = function (count) {
+    var names;
+    try {
+      names = FS.readdir(REPLAYS);
+    } catch (e) {
+      return [];
+    }
+    return names.filter(function (name) {
+      return /^[0-9]{8}-[0-9]{6}-[0-9]{5,}(-[0-9]+)?\.hxr$/.test(name);
+    }).sort().reverse().slice(0, count).map(function (name) {
+      return { name: name, bytes: FS.readFile(REPLAYS + '/' + name) };
+    });
+  };
+
+  // A replay file the player chose on the page, to watch (--replay) or to verify (--verify). The
+  // game's loop cannot be told to end and start another run, so the page is loaded again and the
+  // file handed over in the tab's sessionStorage (kept across the reload, gone with the tab, and
+  // there even where IndexedDB is refused); the new start takes it out, writes it to a scratch
+  // file of a fixed name outside the home (never stored) and starts the program with the option
+  // and that file. A reload after that plays again.
+  var HANDED = 'helixir-replay';
+  var CHOSEN_FOLDER = '/tmp/helixir';
+  var CHOSEN = CHOSEN_FOLDER + '/chosen.hxr';
+  var MAX_REPLAY_BYTES = 16 * 1024 * 1024; // what the game reads of a replay at most
+  Module.openReplay = function (mode, name, bytes) {
+    if (mode !== 'watch' && mode !== 'verify') return 'unknown mode';
+    if (bytes.length > MAX_REPLAY_BYTES) return 'The file is too large to be a replay.';
+    var text = '';
+    for (var i = 0; i < bytes.length; i += 8192) {
+      text += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));
+    }
+    try {
+      sessionStorage.setItem(HANDED, JSON.stringify({ mode: mode, name: String(name), bytes: text }));
+    } catch (e) {
+      return 'The browser would not hold the file for the page: ' + (e && e.name || e);
+    }
+    location.reload();
+    return '';
+  };
+  var chosen = null;
+  try {
+    var handed = sessionStorage.getItem(HANDED);
+    if (handed !== null) {
+      sessionStorage.removeItem(HANDED);
+      chosen = JSON.parse(handed);
+    }
+  } catch (e) {
+    chosen = null;
+  }
+  if (!chosen || (chosen.mode !== 'watch' && chosen.mode !== 'verify') || typeof chosen.bytes !== 'string' ||
+      chosen.bytes.length > MAX_REPLAY_BYTES) {
+    chosen = null;
+  } else {
+    Module.arguments = [chosen.mode === 'watch' ? '--replay' : '--verify', CHOSEN];
+    if (Module.onReplayChosen) Module.onReplayChosen(chosen.mode, String(chosen.name));
+  }
+  function writeChosen() {
+    if (!chosen) return;
+    var bytes = new Uint8Array(chosen.bytes.length);
+    for (var i = 0; i < bytes.length; i++) bytes[i] = chosen.bytes.charCodeAt(i) & 0xFF;
+    mkdirs(CHOSEN_FOLDER);
+    FS.writeFile(CHOSEN, bytes);
+    chosen.bytes = null;
+  }
+
   // Settings the page's owner gives the program's environment (a test fixes the clock's second).
   var environment = Module.environment;
 
@@ -196,6 +292,7 @@
       removeRunDependency('helixir-one-tab');
     });
     addOnPreMain(setUpWork);
+    addOnPreMain(writeChosen);
     addOnExit(store);
   });
 })();

@@ -2,26 +2,37 @@
 # Tests the game's page in headless Chromium: builds the page (web/make-web.sh, which builds the
 # libraries once per machine), installs what the test needs (Debian's chromium, node and npm where
 # missing; puppeteer-core from the lockfile, no browser download) and runs every *-test.mjs here.
-#   tests/web/run.sh [--page DIR] [--shots DIR]
-# --page   test this page folder instead of building one (golden-test.mjs looks for the golden
-#          screens' visit beside it, in DIR/../golden-visit: web/make-web.sh --golden-visit)
-# --shots  keep the screenshots of each step there (default: a temporary folder, removed)
+#   tests/web/run.sh [--page DIR] [--shots DIR] [--desktop PATH]
+# --page     test this page folder instead of building one (golden-test.mjs looks for the golden
+#            screens' visit beside it, in DIR/../golden-visit: web/make-web.sh --golden-visit)
+# --shots    keep the screenshots of each step there (default: a temporary folder, removed)
+# --desktop  the desktop build's helixir, which plays and verifies the replays exchanged with the
+#            page (default: build-tests/helixir, which test.sh's first step builds); without one
+#            the replay test fails, saying so
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 page=
 shots=
+desktop=$root/build-tests/helixir
 while [ $# -gt 0 ]; do
   case $1 in
     --page) page=$(realpath "$2"); shift 2 ;;
     --shots) mkdir -p "$2"; shots=$(realpath "$2"); shift 2 ;;
-    *) echo "usage: $0 [--page DIR] [--shots DIR]" >&2; exit 2 ;;
+    --desktop) desktop=$(realpath "$2"); shift 2 ;;
+    *) echo "usage: $0 [--page DIR] [--shots DIR] [--desktop PATH]" >&2; exit 2 ;;
   esac
 done
+if [ ! -x "$desktop" ]; then
+  echo "run.sh: no desktop build at $desktop (build build-tests first, or give --desktop PATH):" \
+    "the replays exchanged with the desktop cannot be checked" >&2
+fi
+export HELIXIR_DESKTOP=$desktop
 
 source "$root/tools/packages.sh"
 # node and npm may come from elsewhere than Debian (a newer node brings its own npm).
-wanted=(chromium)
+# The desktop's game for the replays plays in a window under Xvfb, as the window tests do.
+wanted=(chromium xvfb xdotool imagemagick x11-utils)
 command -v node >/dev/null 2>&1 || wanted+=(nodejs)
 command -v npm >/dev/null 2>&1 || wanted+=(npm)
 helixir_ensure_packages "${wanted[@]}"

@@ -137,6 +137,8 @@ void addActive(Uint8 gain, Uint8 state)
     add(e);
 }
 
+void openPad(int index);
+
 void translate(const ::SDL_Event& from)
 {
     SDL_Event e{};
@@ -205,6 +207,25 @@ void translate(const ::SDL_Event& from)
             e.jaxis.axis = from.jaxis.axis;
             e.jaxis.value = from.jaxis.value;
             add(e);
+        }
+        break;
+    // A browser shows a pad to the page only once one of its buttons is pressed, mostly after the
+    // game has looked for one: the first pad to arrive is opened then, and one that leaves is
+    // closed so that the next can take its place.
+    case ::SDL_JOYDEVICEADDED:
+        if (!opened.joystick && !opened.controller) {
+            openPad(from.jdevice.which);
+        }
+        break;
+    case ::SDL_JOYDEVICEREMOVED:
+        if ((opened.joystick || opened.controller) && from.jdevice.which == opened.id) {
+            if (opened.controller) {
+                SDL_GameControllerClose(opened.controller);
+            }
+            if (opened.joystick) {
+                ::SDL_JoystickClose(opened.joystick);
+            }
+            opened = Joystick();
         }
         break;
     default: break;
@@ -416,26 +437,33 @@ int SDL_NumJoysticks()
     return ::SDL_NumJoysticks();
 }
 
+namespace
+{
+// Opens the device as a game controller where SDL2 knows its buttons, else as a joystick.
+void openPad(int index)
+{
+    if (SDL_IsGameController(index)) {
+        opened.controller = SDL_GameControllerOpen(index);
+        if (opened.controller) {
+            opened.id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(opened.controller));
+        }
+        return;
+    }
+    opened.joystick = ::SDL_JoystickOpen(index);
+    if (opened.joystick) {
+        opened.id = SDL_JoystickInstanceID(opened.joystick);
+    }
+}
+} // namespace
+
 SDL_Joystick* SDL_JoystickOpen(int index)
 {
     static SDL_Joystick handle;
-    if (opened.joystick || opened.controller) {
-        return &handle; // one device at a time, the first asked for
+    if (!opened.joystick && !opened.controller) {
+        openPad(index);
     }
-    if (SDL_IsGameController(index)) {
-        opened.controller = SDL_GameControllerOpen(index);
-        if (!opened.controller) {
-            return nullptr;
-        }
-        opened.id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(opened.controller));
-        return &handle;
-    }
-    opened.joystick = ::SDL_JoystickOpen(index);
-    if (!opened.joystick) {
-        return nullptr;
-    }
-    opened.id = SDL_JoystickInstanceID(opened.joystick);
-    return &handle;
+    // One device at a time, the first asked for or arrived.
+    return opened.joystick || opened.controller ? &handle : nullptr;
 }
 
 void SDL_JoystickClose(SDL_Joystick*)
@@ -476,3 +504,14 @@ extern "C" HELIXIR_PAGE_CALL unsigned helixir_heap_used()
     return static_cast<unsigned>(mallinfo().uordblks);
 }
 #endif
+
+// The page takes the game's focus while it shows something over the picture (the replays), as
+// another window would on a desktop: a game in play pauses. gained is 1 when the page gives the
+// focus back, 0 when it takes it.
+extern "C" HELIXIR_PAGE_CALL int helixir_page_focus(int gained)
+{
+    ::SDL_Event e{};
+    e.type = ::SDL_WINDOWEVENT;
+    e.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
+    return ::SDL_PushEvent(&e) == 1 ? 0 : -1;
+}

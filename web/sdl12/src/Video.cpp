@@ -13,6 +13,7 @@
 // where 1.2 kept the destination's.
 #include "Layer.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -22,6 +23,10 @@ namespace
 {
 ::SDL_Window* window = nullptr;
 SDL_Surface* screen = nullptr;
+// SDL's dummy video driver (asked for by a run that shows nothing, such as --verify) is not built
+// for the page: the layer stands in for it with a screen in memory, no window and flips that show
+// nothing, over the page's own driver.
+bool memoryOnly = false;
 
 struct Owned {
     SDL_Surface surface;
@@ -400,7 +405,9 @@ SDL_Surface* SDL_SetVideoMode(int width, int height, int bpp, Uint32 flags)
         delete reinterpret_cast<Owned*>(screen);
         screen = nullptr;
     }
-    if (!window) {
+    if (memoryOnly) {
+        // no window
+    } else if (!window) {
         window = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height, 0);
         if (!window) {
             return nullptr;
@@ -470,7 +477,7 @@ bool show565(const ::SDL_Surface* picture, ::SDL_Surface* canvas)
 int SDL_Flip(SDL_Surface* surface)
 {
     if (!surface || surface != screen || !window) {
-        return surface == screen ? -1 : 0;
+        return surface == screen && !memoryOnly ? -1 : 0;
     }
     ::SDL_Surface* canvas = SDL_GetWindowSurface(window);
     if (!canvas) {
@@ -573,8 +580,28 @@ int SDL_Init(Uint32 flags)
     return SDL_InitSubSystem(flags);
 }
 
+namespace
+{
+bool videoDriverBuilt(const char* name)
+{
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        if (SDL_strcmp(SDL_GetVideoDriver(i), name) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+} // namespace
+
 int SDL_InitSubSystem(Uint32 flags)
 {
+    if ((flags & SDL_INIT_VIDEO) && !::SDL_WasInit(SDL_INIT_VIDEO)) {
+        const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+        memoryOnly = asked && SDL_strcmp(asked, "dummy") == 0 && !videoDriverBuilt("dummy");
+        if (memoryOnly) {
+            unsetenv("SDL_VIDEODRIVER");
+        }
+    }
     Uint32 wanted = flags & (SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO);
     if (flags & SDL_INIT_JOYSTICK) {
         wanted |= SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER;
