@@ -11,7 +11,9 @@
 // golden-SCREEN.json (its counts and text rectangles), for tools/web-golden-pictures.py.
 import fs from 'node:fs';
 import path from 'node:path';
-import { LOAD_LIMIT_MS, check, finish, golden, pageDir, serve, shotsDir, startSession, waitUntil } from './lib.mjs';
+import {
+  LOAD_LIMIT_MS, check, finish, golden, pageDir, pictureSource, serve, shotsDir, startSession, waitUntil,
+} from './lib.mjs';
 
 const visitDir = path.resolve(process.env.HELIXIR_GOLDEN_VISIT || path.join(pageDir, '..', 'golden-visit'));
 
@@ -36,16 +38,8 @@ const screens = [
 // text's pixels in it: those unlike the rectangle's background (its most common colour) in
 // either picture.
 async function compare(page, have, want) {
-  const url = `data:image/png;base64,${fs.readFileSync(golden(`${want}.png`)).toString('base64')}`;
   return page.evaluate(async (name, source) => {
-    const blob = await (await fetch(source)).blob();
-    const bitmap = await createImageBitmap(blob, { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
-    const scratch = document.createElement('canvas');
-    scratch.width = bitmap.width;
-    scratch.height = bitmap.height;
-    const context = scratch.getContext('2d', { willReadFrequently: true });
-    context.drawImage(bitmap, 0, 0);
-    const desktop = context.getImageData(0, 0, scratch.width, scratch.height).data;
+    const desktop = await window.helixirPicturePixels(source);
     const shot = Module.goldenScreens[name];
     const { width, height, data } = shot.picture;
     if (desktop.length !== data.length) return null;
@@ -99,7 +93,7 @@ async function compare(page, have, want) {
       }
     }
     return { differ, outside, area, glyphs };
-  }, have, url);
+  }, have, pictureSource(golden(`${want}.png`)));
 }
 
 // The bound of a golden screen: nothing outside the text, and inside it a share of the text's

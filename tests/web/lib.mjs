@@ -75,12 +75,12 @@ export async function canvasState(page) {
   });
 }
 
-// How many of the canvas's pixels differ from a desktop golden screen (tests/golden), in the
-// rectangle `area` ({ x, y, w, h }) or on the whole screen.
-export async function differingPixels(page, golden, area = null) {
-  const url = `data:image/png;base64,${fs.readFileSync(golden).toString('base64')}`;
-  return page.evaluate(async (source, box) => {
-    // The file's own values, untouched by colour management.
+// A picture file (a desktop golden screen) as the page receives it, and the page's reading of its
+// RGBA pixels: the file's own values, untouched by colour management. openPage gives every page
+// helixirPicturePixels.
+export const pictureSource = (file) => `data:image/png;base64,${fs.readFileSync(file).toString('base64')}`;
+function installPictureReader() {
+  window.helixirPicturePixels = async (source) => {
     const blob = await (await fetch(source)).blob();
     const picture = await createImageBitmap(blob, { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
     const scratch = document.createElement('canvas');
@@ -88,7 +88,15 @@ export async function differingPixels(page, golden, area = null) {
     scratch.height = picture.height;
     const context = scratch.getContext('2d', { willReadFrequently: true });
     context.drawImage(picture, 0, 0);
-    const want = context.getImageData(0, 0, scratch.width, scratch.height).data;
+    return context.getImageData(0, 0, scratch.width, scratch.height).data;
+  };
+}
+
+// How many of the canvas's pixels differ from a desktop golden screen (tests/golden), in the
+// rectangle `area` ({ x, y, w, h }) or on the whole screen.
+export async function differingPixels(page, golden, area = null) {
+  return page.evaluate(async (source, box) => {
+    const want = await window.helixirPicturePixels(source);
     const canvas = document.getElementById('canvas');
     const have = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
     if (want.length !== have.length) return -1;
@@ -101,7 +109,7 @@ export async function differingPixels(page, golden, area = null) {
       }
     }
     return count;
-  }, url, area);
+  }, pictureSource(golden), area);
 }
 
 // The pause menu's panel: its lines ("Resume", "Quit to Title", "Quit Game") on black, right of
@@ -250,6 +258,7 @@ export async function startSession() {
     await page.evaluateOnNewDocument((second) => {
       window.helixirEnvironment = { HELIXIR_FIXED_SECONDS: String(second) };
     }, seconds);
+    await page.evaluateOnNewDocument(installPictureReader);
     page.on('console', (message) => {
       const text = message.text();
       if (message.type() === 'error') problems.push(`console error: ${text}`);

@@ -26,18 +26,7 @@ zip_file=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/device-root.sh"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/helixir-device.XXXXXX")
-script_pid=""
-cleanup() {
-  [ -n "$script_pid" ] && kill "$script_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "device check: $*" >&2
-  [ -f "$ports/helixir/log.txt" ] && sed 's/^/  log: /' "$ports/helixir/log.txt" >&2
-  exit 1
-}
+begin_device_check device
 
 # The device's root with the port unpacked into it.
 unpack_into_device "$zip_file" "$work" "$suite"

@@ -20,18 +20,7 @@ zip_file=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/device-root.sh"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/helixir-route.XXXXXX")
-script_pid=""
-cleanup() {
-  [ -n "$script_pid" ] && kill "$script_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "route check: $*" >&2
-  [ -f "$game_dir/log.txt" ] && sed 's/^/  log: /' "$game_dir/log.txt" >&2
-  exit 1
-}
+begin_device_check route
 # version_le A B: whether version A (x.y) is at most B.
 version_le() { [ "$(printf '%s\n' "$1" "$2" | sort -t. -k1,1n -k2,2n | head -n 1)" = "$1" ]; }
 # glibc_defs FILE: the GLIBC_x.y versions a library defines, oldest first, as x.y.

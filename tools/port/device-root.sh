@@ -1,4 +1,4 @@
-# Sourced by the port's checks (check-device.sh, check-signals.sh).
+# Sourced by the port's checks (check-device.sh, check-route.sh, check-signals.sh).
 #
 # unpack_into_device ZIP WORK [SUITE]: the bare device root of tools/arm-sysroot.sh (the C library
 # and SDL2 of Debian's SUITE, this machine's by default; made once and cached) linked file by file
@@ -13,4 +13,23 @@ unpack_into_device() {
   mkdir -p "$ports"
   unzip -q "$1" -d "$ports"
   game_dir=$ports/helixir
+}
+
+# begin_device_check NAME: the check's scratch folder in $work, removed when the check ends, with
+# the launch script it started ($script_pid, once set) stopped. fail MESSAGE then ends the check
+# saying what failed, with the port's log.txt from the device once it is unpacked.
+begin_device_check() {
+  check_name=$1
+  work=$(mktemp -d "${TMPDIR:-/tmp}/helixir-$1.XXXXXX")
+  script_pid=""
+  trap end_device_check EXIT
+}
+end_device_check() {
+  [ -n "$script_pid" ] && kill "$script_pid" 2>/dev/null
+  rm -rf "$work"
+}
+fail() {
+  echo "$check_name check: $*" >&2
+  [ -n "${game_dir:-}" ] && [ -f "$game_dir/log.txt" ] && sed 's/^/  log: /' "$game_dir/log.txt" >&2
+  exit 1
 }
