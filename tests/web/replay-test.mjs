@@ -4,7 +4,7 @@
 // verdict on the page, the same score) and watched to its end. The panel opened during a game
 // pauses it, and a damaged file is refused with the desktop's words.
 //   HELIXIR_DESKTOP=build-tests/helixir node replay-test.mjs PAGE_DIR [SHOTS_DIR]
-import { spawnSync } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -23,6 +23,22 @@ check('a desktop build of the game to exchange replays with (run.sh --desktop PA
 // docs/replay-format.md: the score at game over at byte 11.
 const scoreIn = (bytes) => (bytes[11] | (bytes[12] << 8) | (bytes[13] << 16) | (bytes[14] << 24)) >>> 0;
 const REPLAY_NAME = /^[0-9]{8}-[0-9]{6}-([0-9]{5,})(-[0-9]+)?\.hxr$/;
+
+// The desktop's binary plays a game in its own window under Xvfb (tests/web/desktop-game.sh, some
+// 40 s), beside the page's first steps; resolves to its status and what it said.
+function desktopGame(file) {
+  return new Promise((resolve) => {
+    const child = spawn(path.join(here, 'desktop-game.sh'), [desktop, file], { stdio: ['ignore', 'pipe', 'pipe'] });
+    let said = '';
+    child.stdout.on('data', (chunk) => { said += chunk; });
+    child.stderr.on('data', (chunk) => { said += chunk; });
+    const limit = setTimeout(() => child.kill('SIGTERM'), 300000);
+    child.on('close', (status) => {
+      clearTimeout(limit);
+      resolve({ status, said });
+    });
+  });
+}
 
 function desktopVerify(file) {
   const run = spawnSync(desktop, ['--verify', file], {
@@ -60,6 +76,11 @@ async function openInPage(page, file, button) {
   await page.waitForFunction((id) => !document.getElementById(id).disabled, { timeout: STEP_LIMIT_MS }, button);
   await Promise.all([page.waitForNavigation({ waitUntil: 'load', timeout: LOAD_LIMIT_MS }), page.click(`#${button}`)]);
 }
+// The verdict's Play: the page starts anew (a reload, waited for from before the click, which it
+// may otherwise outrun).
+async function playAgain(page) {
+  await Promise.all([page.waitForNavigation({ waitUntil: 'load', timeout: LOAD_LIMIT_MS }), page.click('#verdict-play')]);
+}
 async function verdictOf(page) {
   return page.evaluate(() => {
     const v = document.getElementById('verdict');
@@ -70,6 +91,8 @@ async function verdictOf(page) {
   }).catch(() => null);
 }
 
+const desktopFile = path.join(scratch, 'desktop.hxr');
+const desktopPlayed = haveDesktop ? desktopGame(desktopFile) : null;
 const { address, problems, openPage, close } = await startSession();
 const gameShown = (page) => colourShare(page, { x: 5, y: 5, w: 100, h: 16 }, [255, 128, 0], 40); // the score line
 
@@ -168,10 +191,9 @@ try {
   // A game played by the desktop's binary, in the page.
   let made = null;
   if (haveDesktop) {
-    const file = path.join(scratch, 'desktop.hxr');
-    const run = spawnSync(path.join(here, 'desktop-game.sh'), [desktop, file], { encoding: 'utf8', timeout: 300000 });
-    check('the desktop plays a game and keeps its replay', run.status === 0 && fs.existsSync(file),
-      `${run.stdout}${run.stderr}`);
+    const file = desktopFile;
+    const run = await desktopPlayed;
+    check('the desktop plays a game and keeps its replay', run.status === 0 && fs.existsSync(file), run.said);
     if (run.status === 0 && fs.existsSync(file)) {
       const bytes = Array.from(fs.readFileSync(file));
       const proven = desktopVerify(file);
@@ -205,8 +227,7 @@ try {
     const damagedFile = path.join(scratch, 'damaged.hxr');
     fs.writeFileSync(damagedFile, damaged);
     const desktopSays = desktopVerify(damagedFile);
-    await page.click('#verdict-play');
-    await page.waitForNavigation({ waitUntil: 'load', timeout: LOAD_LIMIT_MS }).catch(() => {});
+    await playAgain(page);
     await openInPage(page, damagedFile, 'replay-verify');
     const refused = await waitUntil(page, 'the page answers about a damaged replay', () => verdictOf(page),
       (v) => v !== null, LOAD_LIMIT_MS);
@@ -217,18 +238,25 @@ try {
 
     // Watched in the page: without a key pressed the recorded game plays (never the title first),
     // to its end, after which B goes back to the title.
-    await page.click('#verdict-play');
-    await page.waitForNavigation({ waitUntil: 'load', timeout: LOAD_LIMIT_MS }).catch(() => {});
+    await playAgain(page);
     said.length = 0;
     await openInPage(page, made.file, 'replay-watch');
     const watching = await waitUntil(page, 'the desktop\'s game plays in the page', () => gameShown(page),
       (share) => share >= 0.1, LOAD_LIMIT_MS);
     if (watching !== null) {
       await shoot(page, 'replay-watched.png');
-      await waitUntil(page, 'the watched game ends and B goes back to the title', async () => {
-        await press(page, 'Enter');
-        return differingPixels(page, golden('title.png'));
-      }, titleShown, LOAD_LIMIT_MS);
+      // The recording ends in the table of scores (its heading white), where the viewer's B goes
+      // back to the title. The title is looked for before each press, as B there would start.
+      const table = await waitUntil(page, 'the watched game ends in the table of scores',
+        () => colourShare(page, { x: 120, y: 5, w: 90, h: 14 }, [255, 255, 255], 30), (share) => share >= 0.1,
+        LOAD_LIMIT_MS);
+      if (table !== null) {
+        await waitUntil(page, 'B goes back to the title', async () => {
+          const differing = await differingPixels(page, golden('title.png'));
+          if (!titleShown(differing)) await press(page, 'Enter');
+          return differing;
+        }, titleShown, STEP_LIMIT_MS);
+      }
       check('the recording held to the game\'s end', said.every((m) => !/ends before/.test(m.text)),
         said.map((m) => m.text).join(' | '));
     }
