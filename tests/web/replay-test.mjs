@@ -245,17 +245,20 @@ try {
       (share) => share >= 0.1, LOAD_LIMIT_MS);
     if (watching !== null) {
       await shoot(page, 'replay-watched.png');
-      // The recording ends in the table of scores (its heading white), where the viewer's B goes
-      // back to the title. The title is looked for before each press, as B there would start.
-      const table = await waitUntil(page, 'the watched game ends in the table of scores',
-        () => colourShare(page, { x: 120, y: 5, w: 90, h: 14 }, [255, 255, 255], 30), (share) => share >= 0.1,
-        LOAD_LIMIT_MS);
+      // The recording ends in the table of scores (its heading white), where the viewer's B leaves
+      // it; the title then follows by itself. B is pressed only while the table shows, as B on
+      // the title would start a game.
+      const tableShare = () => colourShare(page, { x: 120, y: 5, w: 90, h: 14 }, [255, 255, 255], 30);
+      const table = await waitUntil(page, 'the watched game ends in the table of scores', tableShare,
+        (share) => share >= 0.1, LOAD_LIMIT_MS);
       if (table !== null) {
-        await waitUntil(page, 'B goes back to the title', async () => {
-          const differing = await differingPixels(page, golden('title.png'));
-          if (!titleShown(differing)) await press(page, 'Enter');
-          return differing;
-        }, titleShown, STEP_LIMIT_MS);
+        await waitUntil(page, 'B leaves the table', async () => {
+          const share = await tableShare();
+          if (share >= 0.1) await press(page, 'Enter');
+          return share;
+        }, (share) => share < 0.1, STEP_LIMIT_MS);
+        await waitUntil(page, 'then the title', () => differingPixels(page, golden('title.png')), titleShown,
+          LOAD_LIMIT_MS);
       }
       check('the recording held to the game\'s end', said.every((m) => !/ends before/.test(m.text)),
         said.map((m) => m.text).join(' | '));
