@@ -69,16 +69,6 @@ start_port() {
   script_pid=$!
   game_pid=""
 }
-# gone_within PID SECONDS: whether the process ends within that many seconds.
-gone_within() {
-  local _
-  for _ in $(seq 1 "$2"); do
-    kill -0 "$1" 2>/dev/null || return 0
-    sleep 1
-  done
-  ! kill -0 "$1" 2>/dev/null
-}
-
 start_port
 while [ $((SECONDS - started)) -lt 20 ]; do
   sleep 1
@@ -89,11 +79,8 @@ done
 kill -0 "$game_pid" 2>/dev/null || fail "the game is not running after 20 s"
 echo "The game ran for $((SECONDS - started)) s; sending TERM as the exit hotkey does"
 kill -TERM "$game_pid"
-status=0
 gone_within "$script_pid" 30 || fail "the script did not end within 30 s of TERM"
-wait "$script_pid" || status=$?
-script_pid=""
-[ "$status" = 0 ] || fail "the script ended with status $status"
+script_ended_well "the script"
 
 # The libraries the game loaded while it ran, sdl12-compat's SDL2 among them.
 echo "Libraries loaded while it ran:"
@@ -139,10 +126,7 @@ done
 [ -n "$game_pid" ] || fail "no game process under the script"
 sleep 3
 kill -TERM "$script_pid"
-status=0
 gone_within "$game_pid" 30 || fail "the game did not end within 30 s of TERM to the script"
-wait "$script_pid" || status=$?
-script_pid=""
-[ "$status" = 0 ] || fail "the script ended with status $status after TERM to it"
+script_ended_well "after TERM to it, the script"
 grep -q "Helixir ended with status 0" "$game_dir/log.txt" || fail "log.txt does not record the game's end"
 echo "Bare-device check passed: status 0 after TERM to the game and to the script, table in conf/"

@@ -140,10 +140,7 @@ for case in "${cases[@]}"; do
   IFS='|' read -r libc route line <<<"$case"
   rm -f "$work/started"
   start_port "$work/busybox" HELIXIR_FIRMWARE_LIBC="$libc"
-  status=0
-  wait "$script_pid" || status=$?
-  script_pid=""
-  [ "$status" = 0 ] || fail "$libc: the script ended with status $status"
+  script_ended_well "$libc: the script"
   grep -qxF "$line" "$game_dir/log.txt" || fail "$libc: log.txt lacks '$line'"
   [ -f "$work/started" ] || fail "$libc: nothing was started"
   mapfile -t started <"$work/started"
@@ -202,15 +199,8 @@ done
 sleep 5
 kill -0 "$game_pid" 2>/dev/null || fail "the game ended by itself"
 kill -TERM "$game_pid"
-for _ in $(seq 1 30); do
-  kill -0 "$script_pid" 2>/dev/null || break
-  sleep 1
-done
-kill -0 "$script_pid" 2>/dev/null && fail "the script did not end within 30 s of TERM"
-status=0
-wait "$script_pid" || status=$?
-script_pid=""
-[ "$status" = 0 ] || fail "the script ended with status $status after TERM"
+gone_within "$script_pid" 30 || fail "the script did not end within 30 s of TERM"
+script_ended_well "after TERM, the script"
 grep -qxF "Helixir ended with status 0" "$game_dir/log.txt" || fail "log.txt does not record the game's end"
 [ -f "$game_dir/conf/helixir/scores.txt" ] || fail "no table in conf/helixir after the run"
 

@@ -33,3 +33,22 @@ fail() {
   [ -n "${game_dir:-}" ] && [ -f "$game_dir/log.txt" ] && sed 's/^/  log: /' "$game_dir/log.txt" >&2
   exit 1
 }
+
+# gone_within PID SECONDS: whether the process PID has ended within SECONDS.
+gone_within() {
+  local _
+  for _ in $(seq 1 "$2"); do
+    kill -0 "$1" 2>/dev/null || return 0
+    sleep 1
+  done
+  ! kill -0 "$1" 2>/dev/null
+}
+
+# script_ended_well WHAT: waits for the launch script ($script_pid) and fails the check, saying
+# WHAT, unless it ended with status 0.
+script_ended_well() {
+  local status=0
+  wait "$script_pid" || status=$?
+  script_pid=""
+  [ "$status" = 0 ] || fail "$1 ended with status $status"
+}
