@@ -32,21 +32,6 @@ fi
 source "$here/../tools/packages.sh"
 helixir_ensure_packages "${HELIXIR_WEB_STACK_PACKAGES[@]}" >&2
 
-# Source packages need a deb-src line for the suite; one is added once if none is there.
-helixir_ensure_deb_src() {
-  if grep -RqsE '^(deb-src|Types:.*deb-src)' /etc/apt/sources.list /etc/apt/sources.list.d/; then
-    return 0
-  fi
-  local list=/etc/apt/sources.list.d/helixir-deb-src.sources
-  local sudo=()
-  [ "$(id -u)" = 0 ] || sudo=(sudo)
-  echo "Adding Debian's source packages to apt's sources ($list)" >&2
-  printf '%s\n' "Types: deb-src" "URIs: http://deb.debian.org/debian" \
-    "Suites: $suite $suite-updates" "Components: main" \
-    "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg" | "${sudo[@]}" tee "$list" >/dev/null
-  "${sudo[@]}" apt-get update -qq >&2
-}
-
 mkdir -p "$cache"
 exec 9>"$cache/web-stack.lock"
 flock 9
@@ -54,7 +39,7 @@ if [ -f "$root/.complete" ]; then
   echo "$root"
   exit 0
 fi
-helixir_ensure_deb_src
+helixir_ensure_deb_src "$suite"
 
 echo "Building the browser's libraries in $root (once, about 15 minutes)..." >&2
 started=$(date +%s)
@@ -166,10 +151,11 @@ done
 compile SDL2 "-I$d/include -I$d/src" "${sdl_files[@]}"
 sdl2_inc="-I$prefix/include/SDL2 $inc"
 
-# SDL2_image: PNG through libpng, JPEG through its bundled stb_image.
+# SDL2_image: every format the shipped data holds: PNG through libpng, JPEG through its bundled
+# stb_image, GIF and BMP through its own readers.
 d=$(srcdir libsdl2-image)
 cp "$d/SDL_image.h" "$prefix/include/SDL2/" 2>/dev/null || cp "$d/include/SDL_image.h" "$prefix/include/SDL2/"
-compile SDL2_image "$sdl2_inc -DLOAD_PNG -DLOAD_JPG -DUSE_STBIMAGE -DLOAD_BMP" \
+compile SDL2_image "$sdl2_inc -DLOAD_PNG -DLOAD_JPG -DUSE_STBIMAGE -DLOAD_BMP -DLOAD_GIF" \
   $(find "$d" -maxdepth 2 -name 'IMG*.c' ! -name 'IMG_WIC.c' | sort)
 
 # SDL2_ttf without HarfBuzz.
