@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the game for the browser and lays out the page: index.html, helixir.js, helixir.wasm and
-# helixir.data (the game's data), all that a static web host needs.
+# Builds the game for the browser and lays out the page: index.html, page.js, helixir.js,
+# helixir.wasm and helixir.data (the game's data), all that a static web host needs.
 #   web/make-web.sh [--build-dir DIR] [--out DIR] [--no-zip] [--golden-visit]
 # --build-dir  where CMake builds (default: build-web)
 # --out        where helixir-web.zip goes (default: here)
@@ -43,10 +43,10 @@ fi
 page=$build/page
 rm -rf "$page"
 mkdir -p "$page"
-cp web/index.html "$build"/helixir.js "$build"/helixir.wasm "$build"/helixir.data "$page/"
+cp web/index.html web/page.js "$build"/helixir.js "$build"/helixir.wasm "$build"/helixir.data "$page/"
 if [ "$zip" = 1 ]; then
   rm -f "$out/helixir-web.zip"
-  (cd "$page" && zip -q -X "$out/helixir-web.zip" index.html helixir.js helixir.wasm helixir.data)
+  (cd "$page" && zip -q -X "$out/helixir-web.zip" index.html page.js helixir.js helixir.wasm helixir.data)
   echo "make-web.sh: built $out/helixir-web.zip" >&2
 fi
 realpath "$page"
