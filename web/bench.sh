@@ -77,7 +77,7 @@ trap cleanup EXIT
 
 # The download: each file as a static host would send it compressed.
 : >"$work/sizes"
-for file in index.html helixir.js helixir.wasm helixir.data; do
+for file in index.html page.js helixir.js helixir.wasm helixir.data; do
   [[ $only == *download* ]] || break
   raw=$(stat -c %s "$page/$file")
   gz=$(gzip -9 -c "$page/$file" | wc -c)
