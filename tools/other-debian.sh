@@ -7,7 +7,7 @@
 #   ./package.sh; sudo apt-get install ./helixir_*.deb; helixir   (a short start, then removal)
 # and prints a summary at the end. Run by hand as root; not part of the test suite.
 #   tools/other-debian.sh [DIR [SUITE]]     defaults: /var/tmp/helixir-trixie trixie
-# Environment: HELIXIR_TEST_QUICK=1 is passed on to test.sh (its first step only);
+# Environment: HELIXIR_TEST_QUICK=1 is passed on to test.sh (its format, build and window steps only);
 # HELIXIR_OTHER_DEBIAN_TESTS=0 leaves ./test.sh out.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

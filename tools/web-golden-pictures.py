@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Pictures of the golden screens side by side for the README: the desktop's (tests/golden), the
+"""Pictures of the golden screens side by side for docs/browser.md: the desktop's (tests/golden), the
 browser's (from the shots of tests/web/golden-test.mjs) and their difference, per screen, in
 docs/web-golden/SCREEN.png.
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Checks that every include in src/ points down the layers (see the README's Layout).
+"""Checks that every include in src/ points down the layers (see the Layout in docs/building.md).
 
 Usage: check_includes.py SRC_DIR
 

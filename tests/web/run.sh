@@ -7,7 +7,7 @@
 #            screens' visit beside it, in DIR/../golden-visit: web/make-web.sh --golden-visit)
 # --shots    keep the screenshots of each step there (default: a temporary folder, removed)
 # --desktop  the desktop build's helixir, which plays and verifies the replays exchanged with the
-#            page (default: build-tests/helixir, which test.sh's first step builds); without one
+#            page (default: build-tests/helixir, which test.sh's `build` step builds); without one
 #            the replay test fails, saying so
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
