@@ -139,9 +139,12 @@ port_cxx_version=$(port_version cxx.aarch64)
 own_cxx=""
 if [ -z "$port_cxx_version" ]; then
   echo "C++ library: the firmware's (the port brings none)"
+elif [ -z "$firmware_cxx" ]; then
+  own_cxx=1
+  echo "C++ library: the port's own $port_cxx_version (the firmware has no libstdc++.so.6)"
 elif [ -z "$firmware_cxx_version" ]; then
   own_cxx=1
-  echo "C++ library: the port's own $port_cxx_version (the firmware's cannot be told from '${firmware_cxx:-no libstdc++.so.6 found}')"
+  echo "C++ library: the port's own $port_cxx_version (the firmware's cannot be told from '$firmware_cxx')"
 elif older "$firmware_cxx_version" "$port_cxx_version"; then
   own_cxx=1
   echo "C++ library: the port's own $port_cxx_version (the firmware's $firmware_cxx is $firmware_cxx_version)"
