@@ -166,12 +166,15 @@ cxx_cases=(
   "$work/fw/older|3.4.28|port|C++ library: the port's own 3.4.30 (the firmware's $work/fw/older is 3.4.28)"
   "$work/fw/unreadable||port|C++ library: the port's own 3.4.30 (the firmware's cannot be told from '$work/fw/unreadable')"
   "$work/fw/missing|3.4.32|firmware|C++ library: the firmware's 3.4.32 ($work/fw/libstdc++.so.6)"
+  "$work/fw/none|none|port|C++ library: the port's own 3.4.30 (the firmware has no libstdc++.so.6)"
 )
 for case in "${cxx_cases[@]}"; do
   IFS='|' read -r file version route line <<<"$case"
   target=$file
   [ "${file##*/}" = missing ] && target=$work/fw/libstdc++.so.6
-  if [ -n "$version" ]; then
+  if [ "$version" = none ]; then
+    target=$work/fw/unused
+  elif [ -n "$version" ]; then
     printf 'GLIBCXX_3.4\nGLIBCXX_%s\nGLIBCXX_DEBUG_MESSAGE_LENGTH CXXABI_1.3.15\n' "$version" >"$target"
   else
     echo "not a C++ library" >"$target"
