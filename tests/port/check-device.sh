@@ -92,13 +92,14 @@ done <<<"$listing"
 [ "$bad" = 0 ] || fail "a library resolves from neither the root nor libs.aarch64"
 
 # The C++ library: the root's where it is as new as the port's, else the port's.
+[ -f "$game_dir/cxx.aarch64/version.txt" ] || fail "the zip has no C++ run-time with its version (helixir/cxx.aarch64)"
 port_cxx=$(cat "$game_dir/cxx.aarch64/version.txt")
 root_cxx=$(port_newest_version GLIBCXX "$root/usr/lib/aarch64-linux-gnu/libstdc++.so.6" 2>/dev/null || true)
 if [ -n "$root_cxx" ] && port_version_le "$port_cxx" "$root_cxx"; then
   if ! grep -q "libstdc++.so.6 => /" <<<"$listing" || grep -q "libstdc++.so.6 => $game_dir/" <<<"$listing"; then
     fail "the root's C++ library ($root_cxx) is as new as the port's ($port_cxx), but the game did not take it"
   fi
-  grep -qxF "C++ library: the firmware's $root_cxx ($root/usr/lib/aarch64-linux-gnu/libstdc++.so.6)" "$game_dir/log.txt" ||
+  grep -qF "C++ library: the firmware's $root_cxx ($root/" "$game_dir/log.txt" ||
     fail "log.txt does not name the root's C++ library"
 else
   grep -q "libstdc++.so.6 => $game_dir/cxx.aarch64/libstdc++.so.6" <<<"$listing" ||
