@@ -51,12 +51,13 @@ exec env -u LD_LIBRARY_PATH qemu-aarch64 -L "$root" -E LD_LIBRARY_PATH="\$LD_LIB
 STANDIN
 chmod +x "$work/bin/helixir.aarch64"
 
-# start_port: Helixir.sh in a bare environment, as a firmware's menu starts it.
+# start_port: Helixir.sh in a bare environment, as a firmware's menu starts it, with the root's C
+# and C++ libraries named as the firmware's (the script looks for them in / otherwise).
 start_port() {
   started=$SECONDS
   (cd "$ports" && exec env -i PATH="$work/bin:/usr/bin:/bin" HOME="$work/home" \
     SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy HELIXIR_FIRMWARE_LIBC="$root/lib/aarch64-linux-gnu/libc.so.6" \
-    bash ./Helixir.sh) &
+    HELIXIR_FIRMWARE_LIBSTDCXX="$root/usr/lib/aarch64-linux-gnu/libstdc++.so.6" bash ./Helixir.sh) &
   script_pid=$!
   game_pid=""
 }
