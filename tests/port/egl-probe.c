@@ -7,7 +7,7 @@
 #include <stdint.h>
 #include <stdio.h>
 
-typedef void *EGLDisplay;
+typedef void* EGLDisplay;
 typedef unsigned int EGLBoolean;
 typedef int32_t EGLint;
 typedef unsigned int EGLenum;
@@ -15,19 +15,20 @@ typedef unsigned int EGLenum;
 #define EGL_VENDOR 0x3053
 #define EGL_VERSION 0x3054
 
-int main(void) {
-    void *egl = dlopen("libEGL.so.1", RTLD_NOW);
+int main(void)
+{
+    void* egl = dlopen("libEGL.so.1", RTLD_NOW);
     if (!egl) {
         fprintf(stderr, "egl-probe: %s\n", dlerror());
         return 1;
     }
-    EGLDisplay (*get_platform_display)(EGLenum, void *, const intptr_t *) =
-        (EGLDisplay(*)(EGLenum, void *, const intptr_t *))dlsym(egl, "eglGetPlatformDisplay");
-    EGLBoolean (*initialize)(EGLDisplay, EGLint *, EGLint *) =
-        (EGLBoolean(*)(EGLDisplay, EGLint *, EGLint *))dlsym(egl, "eglInitialize");
+    EGLDisplay (*get_platform_display)(EGLenum, void*, const intptr_t*) =
+        (EGLDisplay(*)(EGLenum, void*, const intptr_t*))dlsym(egl, "eglGetPlatformDisplay");
+    EGLBoolean (*initialize)(EGLDisplay, EGLint*, EGLint*) =
+        (EGLBoolean(*)(EGLDisplay, EGLint*, EGLint*))dlsym(egl, "eglInitialize");
     EGLint (*get_error)(void) = (EGLint(*)(void))dlsym(egl, "eglGetError");
-    const char *(*query_string)(EGLDisplay, EGLint) =
-        (const char *(*)(EGLDisplay, EGLint))dlsym(egl, "eglQueryString");
+    const char* (*query_string)(EGLDisplay, EGLint) =
+        (const char* (*)(EGLDisplay, EGLint))dlsym(egl, "eglQueryString");
     if (!get_platform_display || !initialize || !get_error || !query_string) {
         fprintf(stderr, "egl-probe: libEGL.so.1 lacks an EGL 1.5 function\n");
         return 1;
