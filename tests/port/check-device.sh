@@ -29,6 +29,7 @@ fi
 [ $# = 1 ] || { echo "usage: $0 [--suite SUITE] ZIP" >&2; exit 2; }
 zip_file=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=tests/port/device-root.sh
 source "$here/device-root.sh"
 
 begin_device_check device

@@ -18,6 +18,7 @@
 set -euo pipefail
 zip_file=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=tests/port/device-root.sh
 source "$here/device-root.sh"
 
 begin_device_check route

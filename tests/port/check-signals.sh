@@ -15,6 +15,7 @@ scores_tool=$(realpath "$2")
 [ -x "$scores_tool" ] || { echo "check-signals: no program $2" >&2; exit 2; }
 shots=${3:-}
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=tests/port/device-root.sh
 source "$here/device-root.sh"
 
 # Ended early (an interrupt, a time limit), the check ends the window test too (script_pid), whose

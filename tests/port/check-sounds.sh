@@ -8,6 +8,7 @@
 set -euo pipefail
 zip_file=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=tests/port/device-root.sh
 source "$here/device-root.sh"
 triplet=aarch64-linux-gnu
 sysroot=$("$source_root/tools/arm-sysroot.sh" arm64)
