@@ -144,11 +144,11 @@ arm_port_checks() {
   local port_out
   port_out=$(mktemp -d)
   tools/port/make-port.sh --build-dir build-aarch64 --out "$port_out"
-  tools/port/check-sounds.sh "$port_out/helixir-port-aarch64.zip"
-  tools/port/check-device.sh "$port_out/helixir-port-aarch64.zip"
-  tools/port/check-device.sh --suite trixie "$port_out/helixir-port-aarch64.zip"
-  tools/port/check-route.sh "$port_out/helixir-port-aarch64.zip"
-  tools/port/check-signals.sh "$port_out/helixir-port-aarch64.zip" build-tests/tools/credits/helixir_credits
+  tests/port/check-sounds.sh "$port_out/helixir-port-aarch64.zip"
+  tests/port/check-device.sh "$port_out/helixir-port-aarch64.zip"
+  tests/port/check-device.sh --suite trixie "$port_out/helixir-port-aarch64.zip"
+  tests/port/check-route.sh "$port_out/helixir-port-aarch64.zip"
+  tests/port/check-signals.sh "$port_out/helixir-port-aarch64.zip" build-tests/tools/credits/helixir_credits
   rm -rf "$port_out"
   echo "64-bit ARM step: $((SECONDS - aarch64_started)) s"
 }

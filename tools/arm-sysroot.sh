@@ -4,7 +4,9 @@
 #            font and mixer libraries, the C++ library of the cross compiler, GoogleTest and
 #            Google Benchmark;
 #   device   what a handheld's firmware offers a port: the C library and SDL2 with what SDL2's
-#            package brings along (its sound and display libraries), nothing more.
+#            package brings along (its sound and display libraries), nothing more;
+#   gpu      a device root with Mesa's GPU drivers as well (DRI, GBM and EGL), as a firmware
+#            whose graphics driver is Mesa's has them.
 # mmdebstrap only extracts the packages into a folder outside the source tree; nothing in it is
 # run. The folder's name carries a hash of everything that decides its contents (architecture,
 # suite, package list), so it is made again only when that changes, and every clone and build
@@ -12,14 +14,14 @@
 #
 # Usage: tools/arm-sysroot.sh [ARCH [KIND [SUITE]]]   prints the root's path, making it first if need be
 #   ARCH   armel (the old console's 32-bit ARM, the default) or arm64 (today's 64-bit handhelds)
-#   KIND   sysroot (the default) or device
+#   KIND   sysroot (the default), device or gpu
 #   SUITE  the Debian release of a device root (default: this machine's): trixie stands in for a
 #          firmware with a newer C library and SDL2 than ours. A sysroot is always this machine's.
 # Environment: HELIXIR_ARM_SYSROOT_CACHE  where the roots are kept
 #              (default ${XDG_CACHE_HOME:-$HOME/.cache}/helixir)
 set -euo pipefail
 
-usage="usage: $0 [armel|arm64 [sysroot|device [SUITE]]]"
+usage="usage: $0 [armel|arm64 [sysroot|device|gpu [SUITE]]]"
 arch=${1:-armel}
 kind=${2:-sysroot}
 case $arch in
@@ -35,7 +37,7 @@ suite=${3:-$host_suite}
 case $suite in
   *[!a-z]* | "") echo "$usage" >&2; exit 2 ;;
 esac
-[ "$suite" = "$host_suite" ] || [ "$kind" = device ] ||
+[ "$suite" = "$host_suite" ] || [ "$kind" != sysroot ] ||
   { echo "arm-sysroot.sh: a sysroot is made for this machine's suite ($host_suite) only" >&2; exit 2; }
 case $kind in
   sysroot)
@@ -48,6 +50,7 @@ case $kind in
     )
     ;;
   device) packages=(libsdl2-2.0-0) ;;
+  gpu) packages=(libsdl2-2.0-0 libgl1-mesa-dri libegl-mesa0 libegl1 libgbm1) ;;
   *) echo "$usage" >&2; exit 2 ;;
 esac
 
@@ -88,9 +91,10 @@ if [ ! -f "$root/.complete" ]; then
     fi
     mv "$root.partial" "$root"
     touch "$root/.complete"
-    # Roots of earlier package lists are no longer used.
+    # Roots of earlier package lists are no longer used (only this name's: another suite's
+    # root, NAME-SUITE-KEY, is kept).
     for old in "$cache/$name"-*; do
-      [ -d "$old" ] && [ "$old" != "$root" ] && rm -rf "$old"
+      [[ ${old#"$cache/$name"-} =~ ^[0-9a-f]{16}$ ]] && [ -d "$old" ] && [ "$old" != "$root" ] && rm -rf "$old"
     done
   fi
   exec 9>&-

@@ -31,70 +31,130 @@ if [ ! -d "$GAMEDIR" ] && [ -n "${directory:-}" ] && [ -d "/$directory/ports/hel
   GAMEDIR=/$directory/ports/helixir
 fi
 cd "$GAMEDIR" || exit 1
-exec >"$GAMEDIR/log.txt" 2>&1
+# The log of this run: helixir/log.txt, or where a read-only card cannot hold it, a file in the
+# temporary folder, named on the script's own output and in the log.
+log=$GAMEDIR/log.txt
+if ! { : >>"$log"; } 2>/dev/null; then
+  log=${TMPDIR:-/tmp}/helixir-log.txt
+  echo "Helixir: $GAMEDIR/log.txt cannot be written (a read-only card?); the log is $log" >&2
+fi
+if { : >>"$log"; } 2>/dev/null; then
+  exec >"$log" 2>&1
+fi
 echo "Helixir starting in $GAMEDIR ($(date))"
+[ "$log" = "$GAMEDIR/log.txt" ] || echo "Log: $log ($GAMEDIR/log.txt cannot be written)"
 
 # The player's files stay in the port: the game keeps its table under $XDG_DATA_HOME/helixir and
 # its settings under $XDG_CONFIG_HOME/helixir.
 export XDG_DATA_HOME=$GAMEDIR/conf
 export XDG_CONFIG_HOME=$GAMEDIR/conf
 
-export LD_LIBRARY_PATH="$GAMEDIR/libs.aarch64${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
 # The pad in SDL's game-controller layout, with the firmware's mapping of the built-in controls.
 export SDL_GAMECONTROLLERCONFIG="${sdl_controllerconfig:-${SDL_GAMECONTROLLERCONFIG:-}}"
 export SDL12COMPAT_USE_GAME_CONTROLLERS=1
 # The 320x240 picture fills the screen with its aspect kept, every pixel a sharp square.
 export SDL12COMPAT_SCALE_METHOD=nearest
 
-# The C library the game runs on. Where the firmware's is older than the one the port brings
-# (helixir/libc.aarch64/, its version in version.txt), the game starts through the port's own
-# loader, with the port's C library first on the library path: the firmware's SDL2 and the
-# libraries it loads, built for the older one, run on it as well. Otherwise it starts on the
-# firmware's own, which newer firmware libraries need. The firmware's version is the newest
-# GLIBC_ version its libc.so.6 defines, read from the file itself (firmware may have no ldd or
-# getconf): where that is at least the port's, it defines every version the port's files need.
-# HELIXIR_FIRMWARE_LIBC names that file where it is not in one of the usual places.
-# glibc_version FILE: that version as MAJOR.MINOR, or nothing.
-glibc_version() {
-  local name version this_major this_minor newest="" major=0 minor=0
-  [ -f "$1" ] && [ -r "$1" ] || return 0
-  for name in $(tr -cs 'A-Z0-9_.' '\n' <"$1" | grep -E '^GLIBC_[0-9]{1,3}\.[0-9]{1,3}(\.[0-9]{1,3})?$'); do
-    version=${name#GLIBC_}
-    this_major=$((10#${version%%.*}))
-    version=${version#*.}
-    this_minor=$((10#${version%%.*}))
-    if [ -z "$newest" ] || [ "$this_major" -gt "$major" ] ||
-      { [ "$this_major" -eq "$major" ] && [ "$this_minor" -gt "$minor" ]; }; then
-      major=$this_major
-      minor=$this_minor
-      newest=$major.$minor
+# The C and C++ libraries the game runs on: the firmware's own where they are at least as new as
+# those the port brings, the port's otherwise. A library's version is the newest symbol version
+# it defines (GLIBC_ for the C library, GLIBCXX_ for the C++ one), read from the file itself
+# (firmware may have no ldd or getconf, only busybox): where that is at least the port's, the
+# file defines every version the port's files need. Newer firmware libraries, its GPU driver
+# among them, need the firmware's own; libraries built for older ones run on the port's newer.
+# newest_version PREFIX FILE: the newest PREFIX version FILE defines (as 2.36 or 3.4.30), or nothing.
+newest_version() {
+  local name version part parts newest="" key best=""
+  [ -f "$2" ] && [ -r "$2" ] || return 0
+  for name in $(tr -cs 'A-Z0-9_.' '\n' <"$2" | grep -E "^$1_[0-9]{1,3}(\.[0-9]{1,3}){1,2}\$"); do
+    version=${name#"$1"_}
+    # A key that orders versions: each part as three digits.
+    key=""
+    IFS=. read -r -a parts <<<"$version.0.0"
+    for part in "${parts[@]:0:3}"; do
+      printf -v part '%03d' "$((10#$part))"
+      key=$key$part
+    done
+    if [ -z "$best" ] || [ "$key" \> "$best" ]; then
+      best=$key
+      newest=$version
     fi
   done
   echo "$newest"
 }
-firmware_libc=${HELIXIR_FIRMWARE_LIBC:-}
-if [ -z "$firmware_libc" ]; then
-  for file in /lib/aarch64-linux-gnu/libc.so.6 /usr/lib/aarch64-linux-gnu/libc.so.6 /lib64/libc.so.6 \
-    /usr/lib64/libc.so.6 /lib/libc.so.6 /usr/lib/libc.so.6; do
-    [ -f "$file" ] && { firmware_libc=$file; break; }
+# older VERSION THAN: whether VERSION (x.y or x.y.z) is older than THAN.
+older() {
+  local a b i
+  IFS=. read -r -a a <<<"$1.0.0"
+  IFS=. read -r -a b <<<"$2.0.0"
+  for i in 0 1 2; do
+    [ "$((10#${a[i]}))" -lt "$((10#${b[i]}))" ] && return 0
+    [ "$((10#${a[i]}))" -gt "$((10#${b[i]}))" ] && return 1
   done
-fi
-firmware_version=$(glibc_version "$firmware_libc")
-port_version=""
-[ -f "$GAMEDIR/libc.aarch64/version.txt" ] && read -r port_version <"$GAMEDIR/libc.aarch64/version.txt"
-[[ $port_version =~ ^[0-9]{1,3}\.[0-9]{1,3}$ ]] || port_version=""
+  return 1
+}
+# firmware_file NAME GIVEN [FOLDER]: the firmware's file NAME: GIVEN where that is a file (named by
+# a variable where it is not in one of the usual places), else the first in FOLDER and the usual places.
+firmware_file() {
+  local dir
+  if [ -n "$2" ]; then
+    [ -f "$2" ] && { echo "$2"; return; }
+    echo "Helixir: no file $2; looking for $1 in the usual places" >&2
+  fi
+  for dir in ${3:+"$3"} /lib/aarch64-linux-gnu /usr/lib/aarch64-linux-gnu /lib64 /usr/lib64 /lib /usr/lib; do
+    [ -f "$dir/$1" ] && { echo "$dir/$1"; return; }
+  done
+}
+# port_version FOLDER: the version the port's FOLDER brings (its version.txt), where it brings one.
+port_version() {
+  local version=""
+  [ -f "$GAMEDIR/$1/version.txt" ] && read -r version <"$GAMEDIR/$1/version.txt"
+  [[ $version =~ ^[0-9]{1,3}(\.[0-9]{1,3}){1,2}$ ]] && echo "$version"
+}
+
+# The C library: where the firmware's is older than the port's (helixir/libc.aarch64/), the game
+# starts through the port's own loader, with the port's C library first on the library path:
+# the firmware's SDL2 and the libraries it loads, built for the older one, run on it as well.
+# HELIXIR_FIRMWARE_LIBC names the firmware's libc.so.6 where it is not in one of the usual places.
+firmware_libc=$(firmware_file libc.so.6 "${HELIXIR_FIRMWARE_LIBC:-}")
+firmware_version=$(newest_version GLIBC "$firmware_libc")
+port_libc_version=$(port_version libc.aarch64)
 own_libc=""
-if [ -z "$port_version" ] || [ ! -x "$GAMEDIR/libc.aarch64/helixir.aarch64" ]; then
+if [ -z "$port_libc_version" ] || [ ! -x "$GAMEDIR/libc.aarch64/helixir.aarch64" ]; then
   echo "C library: the firmware's (the port brings none)"
 elif [ -z "$firmware_version" ]; then
   echo "C library: the firmware's (its version cannot be told from '${firmware_libc:-no libc.so.6 found}')"
-elif [ "${firmware_version%%.*}" -lt "${port_version%%.*}" ] ||
-  { [ "${firmware_version%%.*}" -eq "${port_version%%.*}" ] && [ "${firmware_version#*.}" -lt "${port_version#*.}" ]; }; then
+elif older "$firmware_version" "$port_libc_version"; then
   own_libc=1
-  echo "C library: the port's own $port_version (the firmware's $firmware_libc is $firmware_version)"
+  echo "C library: the port's own $port_libc_version (the firmware's $firmware_libc is $firmware_version)"
 else
   echo "C library: the firmware's $firmware_version ($firmware_libc)"
 fi
+
+# The C++ library and the compiler's run-time library with it (helixir/cxx.aarch64/): the port's
+# only where the firmware's libstdc++.so.6 is older than the port's, or missing. Looked for beside
+# the firmware's C library first; HELIXIR_FIRMWARE_LIBSTDCXX names it where it is elsewhere.
+firmware_cxx=$(firmware_file libstdc++.so.6 "${HELIXIR_FIRMWARE_LIBSTDCXX:-}" "${firmware_libc%/*}")
+firmware_cxx_version=$(newest_version GLIBCXX "$firmware_cxx")
+port_cxx_version=$(port_version cxx.aarch64)
+own_cxx=""
+if [ -z "$port_cxx_version" ]; then
+  echo "C++ library: the firmware's (the port brings none)"
+elif [ -z "$firmware_cxx" ]; then
+  own_cxx=1
+  echo "C++ library: the port's own $port_cxx_version (the firmware has no libstdc++.so.6)"
+elif [ -z "$firmware_cxx_version" ]; then
+  own_cxx=1
+  echo "C++ library: the port's own $port_cxx_version (the firmware's cannot be told from '$firmware_cxx')"
+elif older "$firmware_cxx_version" "$port_cxx_version"; then
+  own_cxx=1
+  echo "C++ library: the port's own $port_cxx_version (the firmware's $firmware_cxx is $firmware_cxx_version)"
+else
+  echo "C++ library: the firmware's $firmware_cxx_version ($firmware_cxx)"
+fi
+
+# The port's libraries are the game's alone: its process gets them on its library path, the
+# firmware's helper below runs with the firmware's own.
+game_library_path=$GAMEDIR/libs.aarch64${own_cxx:+:$GAMEDIR/cxx.aarch64}${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}
 
 # The firmware's helper ends the game by its process name when the exit hotkey is pressed.
 helper=""
@@ -121,7 +181,7 @@ if [ -n "$own_libc" ]; then
   # The port's loader is named helixir.aarch64, so the game's process has that name too; it
   # searches the port's C library first, then the firmware's library path and the folder of
   # its C library (the firmware's ld.so.cache and the usual folders after them).
-  library_path=$GAMEDIR/libc.aarch64:$LD_LIBRARY_PATH
+  library_path=$GAMEDIR/libc.aarch64:$game_library_path
   case ${firmware_libc%/*} in
     /lib/aarch64-linux-gnu | /usr/lib/aarch64-linux-gnu | /lib | /usr/lib) ;;
     *) library_path=$library_path:${firmware_libc%/*} ;;
@@ -129,7 +189,7 @@ if [ -n "$own_libc" ]; then
   bash "$GAMEDIR/launch.sh" "$GAMEDIR/libc.aarch64/helixir.aarch64" "$GAMEDIR" \
     --library-path "$library_path" --argv0 "$GAMEDIR/helixir.aarch64" "$GAMEDIR/helixir.aarch64" --fullscreen &
 else
-  bash "$GAMEDIR/launch.sh" "$binary" "$GAMEDIR" --fullscreen &
+  LD_LIBRARY_PATH=$game_library_path bash "$GAMEDIR/launch.sh" "$binary" "$GAMEDIR" --fullscreen &
 fi
 game=$!
 [ -n "$stop" ] && kill -TERM "$game" 2>/dev/null

@@ -1,5 +1,5 @@
 # shellcheck shell=bash disable=SC2154 # $triplet is make-port.sh's
-# Sourced by make-port.sh: the port's own C library, for firmware whose C library is older than
+# Sourced by make-port.sh and tests/port/check-route.sh: the port's own C library, for firmware whose C library is older than
 # the one the game is built against.
 #
 # On such firmware Helixir.sh starts the game through the loader of helixir/libc.aarch64/ with
@@ -15,30 +15,25 @@
 #                                  DIR/helixir.aarch64, and writes DIR/version.txt
 #   port_libc_check GAME_DIR       checks every file's C-library needs on either route, prints
 #                                  the floor and sets port_libc_floor (fails where one is unmet)
+# and the lists port_libc_names (glibc's files) and port_cxx_names (the C++ run-time's).
 
-# The files of glibc a program or library may name, found in the sysroot's library folder.
+# The files of glibc a program or library may name, found in the sysroot's library folder: the
+# one list of them, for the packaging's choice of what the firmware gives and for the checks.
 port_libc_names=(
   ld-linux-aarch64.so.1 libc.so.6 libm.so.6 libmvec.so.1 libdl.so.2 libpthread.so.0 librt.so.1
   libresolv.so.2 libutil.so.1 libanl.so.1 libBrokenLocale.so.1 libnsl.so.1 libthread_db.so.1
   libnss_files.so.2 libnss_dns.so.2 libnss_compat.so.2 libnss_hesiod.so.2
 )
+# The compiler's C++ run-time libraries: in helixir/cxx.aarch64/, which Helixir.sh puts on the
+# game's library path only where the firmware's libstdc++.so.6 is older than the port's, or
+# missing; libgcc_s.so.1 goes with the libstdc++.so.6 of its own compiler.
+# shellcheck disable=SC2034 # used by make-port.sh
+port_cxx_names=(libstdc++.so.6 libgcc_s.so.1)
 # The loader's name in the port: the kernel names a process after the file it starts, and the
 # firmware's exit-hotkey helper finds the game by that name, helixir.aarch64.
 port_libc_loader=helixir.aarch64
-
-# port_libc_defs FILE: the symbol versions FILE defines (its own soname left out).
-port_libc_defs() {
-  "$triplet-readelf" --version-info --wide "$1" | awk '
-    /^Version definition section/ { defs = 1; next }
-    /^Version (needs|symbols) section/ { defs = 0 }
-    defs && /Name:/ && !/Flags: BASE/ { sub(/.*Name: /, ""); print $1 }'
-}
-# port_libc_newest / port_libc_oldest: of GLIBC_x.y[.z] names on standard input, as x.y.
-port_libc_sorted() {
-  sed -n 's/^GLIBC_\([0-9][0-9]*\.[0-9][0-9]*\).*/\1/p' | sort -t. -k1,1n -k2,2n -u
-}
-port_libc_newest() { port_libc_sorted | tail -n 1; }
-port_libc_oldest() { port_libc_sorted | head -n 1; }
+# shellcheck source=tools/port/versions.sh
+source "$(dirname "${BASH_SOURCE[0]}")/versions.sh"
 
 port_libc_bundle() {
   local sysroot=$1 dir=$2 name file version
@@ -59,7 +54,7 @@ port_libc_bundle() {
     cp -L "$file" "$dir/$name"
   done
   # The version Helixir.sh compares the firmware's with: the newest this C library defines.
-  version=$(port_libc_defs "$dir/libc.so.6" | port_libc_newest)
+  version=$(port_newest_version GLIBC "$dir/libc.so.6")
   [ -n "$version" ] || { echo "make-port.sh: $dir/libc.so.6 defines no GLIBC_ version" >&2; return 1; }
   echo "$version" >"$dir/version.txt"
 }
@@ -72,7 +67,8 @@ port_libc_bundle() {
 port_libc_check() {
   local game_dir=$1 libc_dir=$1/libc.aarch64 ours bad=0 file files=()
   ours=$(cat "$libc_dir/version.txt")
-  for file in "$game_dir/helixir.aarch64" "$game_dir"/libs.aarch64/* "$libc_dir"/*.so.* "$libc_dir/$port_libc_loader"; do
+  for file in "$game_dir/helixir.aarch64" "$game_dir"/libs.aarch64/* "$game_dir"/cxx.aarch64/*.so.* \
+    "$libc_dir"/*.so.* "$libc_dir/$port_libc_loader"; do
     [ -e "$file" ] && files+=("$file")
   done
   echo "C library needs (newest GLIBC_ version; on old firmware served by helixir/libc.aarch64):"
@@ -133,7 +129,7 @@ port_libc_check() {
         exit bad
       }' || bad=1
   [ "$bad" = 0 ] || return 1
-  port_libc_floor=$(port_libc_defs "$libc_dir/libc.so.6" | port_libc_oldest)
+  port_libc_floor=$(port_oldest_version GLIBC "$libc_dir/libc.so.6")
   echo "C library: the firmware's own from $ours on; below it the port's own $ours (helixir/libc.aarch64)"
   echo "C library floor (port.json min_glibc): $port_libc_floor"
   # The oldest kernel the port's C library starts on, from its ABI note.

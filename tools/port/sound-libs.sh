@@ -9,7 +9,7 @@
 # links only bring along sound servers, D-Bus, X11 and ALSA, which belong to the firmware and its
 # own configuration. These builds leave them out and are Debian's otherwise (the same sources,
 # patches, compiler flags and options), so every sound decodes to the same samples
-# (tools/port/check-sounds.sh compares them).
+# (tests/port/check-sounds.sh compares them).
 #
 # The folder's name carries a hash of the sysroot's and of this script, so it is made again only
 # when either changes; every clone and build folder on the machine shares it.

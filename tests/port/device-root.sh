@@ -1,12 +1,19 @@
-# Sourced by the port's checks (check-device.sh, check-route.sh, check-signals.sh).
-#
-# unpack_into_device ZIP WORK [SUITE]: the bare device root of tools/arm-sysroot.sh (the C library
-# and SDL2 of Debian's SUITE, this machine's by default; made once and cached) linked file by file
-# into WORK/root, so nothing of it is written, and the port unpacked into its ports folder. Sets
-# root, ports and game_dir.
+# shellcheck shell=bash
+# Sourced by every one of the port's checks (check-*.sh): the device roots, the check's scratch
+# folder and failure report, waits for its processes, and the one reading of a library's symbol
+# versions (tools/port/versions.sh). Sets source_root, the source tree's top folder.
+source_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+# shellcheck source=tools/port/versions.sh
+source "$source_root/tools/port/versions.sh"
+
+# unpack_into_device ZIP WORK [SUITE [KIND]]: the bare device root of tools/arm-sysroot.sh (KIND
+# device, the default: the C library and SDL2 of Debian's SUITE, this machine's by default; gpu:
+# with Mesa's GPU drivers as well; made once and cached) linked file by file into WORK/root, so
+# nothing of it is written, and the port unpacked into its ports folder. Sets root, ports and
+# game_dir.
 unpack_into_device() {
   local device
-  device=$("$(dirname "${BASH_SOURCE[0]}")/../arm-sysroot.sh" arm64 device ${3:+"$3"})
+  device=$("$source_root/tools/arm-sysroot.sh" arm64 "${4:-device}" ${3:+"$3"})
   root=$2/root
   cp -al "$device" "$root"
   ports=$root/roms/ports
@@ -25,7 +32,10 @@ begin_device_check() {
   trap end_device_check EXIT
 }
 end_device_check() {
-  [ -n "$script_pid" ] && kill "$script_pid" 2>/dev/null
+  if [ -n "$script_pid" ]; then
+    kill "$script_pid" 2>/dev/null
+    wait "$script_pid" 2>/dev/null
+  fi
   rm -rf "$work"
 }
 fail() {

@@ -7,7 +7,7 @@
 # (stored entry, status 0, no temporary file) and the key presses are those of the x86 window
 # test tests/e2e/signals_in_name_entry.sh, which this runs with a stand-in that hands the game
 # to qemu.
-# Usage: tools/port/check-signals.sh ZIP SCORES_TOOL [SHOTS_DIR]
+# Usage: tests/port/check-signals.sh ZIP SCORES_TOOL [SHOTS_DIR]
 #   SCORES_TOOL: a helixir_credits of this machine (it prints the table that the game wrote).
 set -euo pipefail
 zip_file=$(realpath "$1")
@@ -15,28 +15,22 @@ scores_tool=$(realpath "$2")
 [ -x "$scores_tool" ] || { echo "check-signals: no program $2" >&2; exit 2; }
 shots=${3:-}
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=tests/port/device-root.sh
 source "$here/device-root.sh"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/helixir-signals.XXXXXX")
-# Ended early (an interrupt, a time limit), the test is ended too: its own clean-up stops the X
-# server and the game.
-test_pid=""
-cleanup() {
-  if [ -n "$test_pid" ]; then
-    kill "$test_pid" 2>/dev/null
-    wait "$test_pid" || true
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
+# Ended early (an interrupt, a time limit), the check ends the window test too (script_pid), whose
+# own clean-up stops the X server and the game.
+begin_device_check signals
 
 # The device's root with the port unpacked into it.
 unpack_into_device "$zip_file" "$work"
 
 # The stand-in for the kernel's binfmt handler: exec keeps the process id that the test signals.
+# The library path is the one Helixir.sh gives the game in this root, which has no C++ library:
+# the port's libs.aarch64 and its C++ run-time, cxx.aarch64.
 cat >"$work/helixir.aarch64" <<STANDIN
 #!/bin/sh
-exec env -u LD_LIBRARY_PATH qemu-aarch64 -L "$root" -E LD_LIBRARY_PATH="$game_dir/libs.aarch64" \
+exec env -u LD_LIBRARY_PATH qemu-aarch64 -L "$root" -E LD_LIBRARY_PATH="$game_dir/libs.aarch64:$game_dir/cxx.aarch64" \
   "$game_dir/helixir.aarch64" "\$@"
 STANDIN
 chmod +x "$work/helixir.aarch64"
@@ -45,10 +39,10 @@ chmod +x "$work/helixir.aarch64"
 # tested on x86.
 export SDL12COMPAT_WINDOW_SCALING=1
 export HELIXIR_SIGNAL_CASES="TERM|name entry|BB;TERM|a store waiting for the lock|BBB"
-"$here/../../tests/e2e/signals_in_name_entry.sh" "$work/helixir.aarch64" "$game_dir" "$scores_tool" \
+"$source_root/tests/e2e/signals_in_name_entry.sh" "$work/helixir.aarch64" "$game_dir" "$scores_tool" \
   "${shots:-$work/shots}" &
-test_pid=$!
+script_pid=$!
 status=0
-wait "$test_pid" || status=$?
-test_pid=""
+wait "$script_pid" || status=$?
+script_pid=""
 exit "$status"

@@ -14,20 +14,14 @@
 #   - the game started through the zip's own loader (forced by the 2.30 stand-in) in the Debian
 #     12 device root under qemu-aarch64 loads the C library from libc.aarch64/ and SDL2 from the
 #     root (the loader's LD_DEBUG=libs, printed), runs, and ends on TERM with status 0.
-# Usage: tools/port/check-route.sh ZIP
+# Usage: tests/port/check-route.sh ZIP
 set -euo pipefail
 zip_file=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=tests/port/device-root.sh
 source "$here/device-root.sh"
 
 begin_device_check route
-# version_le A B: whether version A (x.y) is at most B.
-version_le() { [ "$(printf '%s\n' "$1" "$2" | sort -t. -k1,1n -k2,2n | head -n 1)" = "$1" ]; }
-# glibc_defs FILE: the GLIBC_x.y versions a library defines, oldest first, as x.y.
-glibc_defs() {
-  aarch64-linux-gnu-readelf --version-info --wide "$1" |
-    sed -n '/^Version definition/,/^Version needs/s/.*Name: GLIBC_\([0-9]*\.[0-9]*\)$/\1/p' | sort -t. -k1,1n -k2,2n -u
-}
 
 unpack_into_device "$zip_file" "$work"
 libc_dir=$game_dir/libc.aarch64
@@ -35,12 +29,12 @@ libc_dir=$game_dir/libc.aarch64
 
 # The floor in port.json, against the port's own C library.
 min_glibc=$(python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["attr"]["min_glibc"])' "$ports/port.json")
-oldest=$(glibc_defs "$libc_dir/libc.so.6" | head -n 1)
-newest=$(glibc_defs "$libc_dir/libc.so.6" | tail -n 1)
+oldest=$(port_oldest_version GLIBC "$libc_dir/libc.so.6")
+newest=$(port_newest_version GLIBC "$libc_dir/libc.so.6")
 echo "port.json min_glibc: $min_glibc; the port's libc.so.6 defines GLIBC_$oldest to GLIBC_$newest"
 [[ $min_glibc =~ ^[0-9]+\.[0-9]+$ ]] || fail "min_glibc '$min_glibc' is not a version"
 [ "$min_glibc" = "$oldest" ] || fail "min_glibc $min_glibc is not the oldest version the port's C library defines ($oldest)"
-version_le "$min_glibc" 2.30 || fail "min_glibc $min_glibc is above 2.30"
+port_version_le "$min_glibc" 2.30 || fail "min_glibc $min_glibc is above 2.30"
 [ "$(cat "$libc_dir/version.txt")" = "$newest" ] || fail "libc.aarch64/version.txt is not $newest"
 
 # Stand-in firmware C libraries: each defines the GLIBC_ versions of an aarch64 glibc up to its own.
@@ -58,18 +52,64 @@ standin_libc() {
   echo "const char *gnu_get_libc_version(void) { return \"$version\"; }" >"$work/libc-$version/libc.c"
   aarch64-linux-gnu-gcc -shared -nostdlib -fPIC -Wl,-soname,libc.so.6 \
     -Wl,--version-script="$work/libc-$version/libc.map" -o "$work/libc-$version/libc.so.6" "$work/libc-$version/libc.c"
-  [ "$(glibc_defs "$work/libc-$version/libc.so.6" | tail -n 1)" = "$version" ] || fail "the $version stand-in is not one"
+  [ "$(port_newest_version GLIBC "$work/libc-$version/libc.so.6")" = "$version" ] || fail "the $version stand-in is not one"
 }
 standin_libc 2.30
 standin_libc 2.41
 printf 'not a C library\n' >"$work/not-a-libc.so.6"
 mkdir -p "$work/bare"
+# A stand-in of a newer C++ library than the port's: GLIBCXX_ versions up to 3.4.31, and a
+# version of another name that is newer still.
+mkdir -p "$work/cxx-3.4.31"
+printf '%s\n' "GLIBCXX_3.4 { };" "GLIBCXX_3.4.9 { };" "GLIBCXX_3.4.31 { global: f; local: *; };" \
+  "CXXABI_1.3.15 { };" >"$work/cxx-3.4.31/cxx.map"
+echo 'int f(void) { return 0; }' >"$work/cxx-3.4.31/cxx.c"
+aarch64-linux-gnu-gcc -shared -nostdlib -fPIC -Wl,-soname,libstdc++.so.6 \
+  -Wl,--version-script="$work/cxx-3.4.31/cxx.map" -o "$work/cxx-3.4.31/libstdc++.so.6" "$work/cxx-3.4.31/cxx.c"
+
+# A firmware's tools may be busybox's alone: bash and busybox's applets, nothing else.
+mkdir -p "$work/busybox"
+busybox --install -s "$work/busybox"
+ln -sf "$(command -v bash)" "$work/busybox/bash"
+
+# The two readings of a library's newest version, Helixir.sh's (busybox's tools, the file's
+# bytes) and the packaging's and checks' (readelf's version definitions), agree on the stand-ins
+# and on the real libraries: file | prefix | its newest version.
+echo "Newest versions, as Helixir.sh reads them with busybox and as the packaging does:"
+reader=$(sed -n '/^newest_version() {/,/^}/p' "$ports/Helixir.sh")
+[ -n "$reader" ] || fail "Helixir.sh has no newest_version"
+port_cxx=$(cat "$game_dir/cxx.aarch64/version.txt")
+reading_cases=(
+  "$work/libc-2.30/libc.so.6|GLIBC|2.30"
+  "$work/libc-2.41/libc.so.6|GLIBC|2.41"
+  "$root/lib/aarch64-linux-gnu/libc.so.6|GLIBC|$newest"
+  "$libc_dir/libc.so.6|GLIBC|$newest"
+  "$work/cxx-3.4.31/libstdc++.so.6|GLIBCXX|3.4.31"
+  "$game_dir/cxx.aarch64/libstdc++.so.6|GLIBCXX|$port_cxx"
+  "$work/not-a-libc.so.6|GLIBC|"
+  "$work/libc-2.41/libc.so.6|GLIBCXX|"
+)
+for case in "${reading_cases[@]}"; do
+  IFS='|' read -r file prefix expected <<<"$case"
+  # shellcheck disable=SC2016 # the arguments of the inner shell
+  script_said=$(env -i PATH="$work/busybox" bash -c "$reader"'
+    newest_version "$1" "$2"' _ "$prefix" "$file") || fail "${file#"$work/"}: Helixir.sh's reading failed"
+  packaging_said=$(port_newest_version "$prefix" "$file" 2>/dev/null || true)
+  shown=${file#"$game_dir/"}
+  shown=${shown#"$work/"}
+  printf '  %-34s %-8s %-8s %s\n' "$shown" "$prefix" "${script_said:--}" "${packaging_said:--}"
+  [ "$script_said" = "$packaging_said" ] ||
+    fail "${file#"$work/"}: Helixir.sh reads $prefix '$script_said', the packaging '$packaging_said'"
+  [ "$script_said" = "$expected" ] || fail "${file#"$work/"}: $prefix '$script_said', not '$expected'"
+done
 
 # The packaging's check of every file's C-library needs (tools/port/port-libc.sh), on the zip's
 # libc.aarch64 and a game that needs one version of libc.so.6 (and, in one case, libpthread.so.0
 # with that missing from libc.aarch64): version | library left out | what the check says.
+# shellcheck disable=SC2034 # port-libc.sh's
 triplet=aarch64-linux-gnu
-source "$here/port-libc.sh"
+# shellcheck source=tools/port/port-libc.sh
+source "$source_root/tools/port/port-libc.sh"
 echo "The packaging's check of the C-library needs:"
 needs_cases=(
   "2.30||C library floor (port.json min_glibc): $oldest"
@@ -112,10 +152,6 @@ for standin in "$work/bin/helixir.aarch64" "$libc_dir/helixir.aarch64"; do
 STANDIN
   chmod +x "$standin"
 done
-# A firmware's tools may be busybox's alone: bash and busybox's applets, nothing else.
-mkdir -p "$work/busybox"
-busybox --install -s "$work/busybox"
-ln -sf "$(command -v bash)" "$work/busybox/bash"
 # start_port TOOLS [VARIABLE=VALUE...]: Helixir.sh in a bare environment, as a firmware's menu
 # starts it, with the tools of the folder TOOLS.
 start_port() {
@@ -134,7 +170,7 @@ cases=(
   "$work/libc-2.41/libc.so.6|firmware|C library: the firmware's 2.41 ($work/libc-2.41/libc.so.6)"
   "$root/lib/aarch64-linux-gnu/libc.so.6|firmware|C library: the firmware's $newest ($root/lib/aarch64-linux-gnu/libc.so.6)"
   "$work/not-a-libc.so.6|firmware|C library: the firmware's (its version cannot be told from '$work/not-a-libc.so.6')"
-  "$work/bare/libc.so.6|firmware|C library: the firmware's (its version cannot be told from '$work/bare/libc.so.6')"
+  "$work/bare/libc.so.6|firmware|Helixir: no file $work/bare/libc.so.6; looking for libc.so.6 in the usual places"
 )
 for case in "${cases[@]}"; do
   IFS='|' read -r libc route line <<<"$case"
@@ -149,7 +185,7 @@ for case in "${cases[@]}"; do
   [ "${started[0]##*/}" = helixir.aarch64 ] || fail "$libc: started as ${started[0]}"
   if [ "$route" = port ]; then
     expected=("$libc_dir/helixir.aarch64" "$game_dir/conf/helixir" --library-path
-      "$libc_dir:$game_dir/libs.aarch64:${libc%/*}" --argv0 "$game_dir/helixir.aarch64" "$game_dir/helixir.aarch64" --fullscreen)
+      "$libc_dir:$game_dir/libs.aarch64:$game_dir/cxx.aarch64:${libc%/*}" --argv0 "$game_dir/helixir.aarch64" "$game_dir/helixir.aarch64" --fullscreen)
   else
     expected=("$work/bin/helixir.aarch64" "$game_dir/conf/helixir" --fullscreen)
   fi
@@ -206,7 +242,7 @@ grep -qxF "Helixir ended with status 0" "$game_dir/log.txt" || fail "log.txt doe
 
 # Where each library came from: the C library's parts from the port's libc.aarch64 (the loader
 # among them, kept aside for the stand-in), none from the root's glibc, SDL2 from the root.
-echo "Libraries loaded while it ran (libc: helixir/libc.aarch64, libs: helixir/libs.aarch64):"
+echo "Libraries loaded while it ran (libc: helixir/libc.aarch64, libs: helixir/libs.aarch64, cxx: helixir/cxx.aarch64):"
 loaded=$(sed -n 's/.*calling init: //p' "$work"/ld.* | sort -u)
 bad=0
 while read -r path; do
@@ -214,6 +250,7 @@ while read -r path; do
   case $path in
     "$libc_dir/"* | "$work/loader") where="libc" ;;
     "$game_dir/libs.aarch64/"*) where="libs" ;;
+    "$game_dir/cxx.aarch64/"*) where="cxx" ;;
     *) if [ -e "$root$path" ]; then where="root $path"; else where="NOT IN THE ROOT $path"; bad=1; fi ;;
   esac
   printf '  %-28s %s\n' "$name" "$where"

@@ -1,22 +1,19 @@
 #!/usr/bin/env bash
 # Checks that the port's own sound libraries make every sound and every piece of music of the game
-# exactly as Debian's do: tools/port/sound-samples.c, built for arm64, decodes each file of the
+# exactly as Debian's do: tests/port/sound-samples.c, built for arm64, decodes each file of the
 # zip's helixir/sounds and helixir/music under qemu-aarch64 once with the libraries of the zip's
 # libs.aarch64 and once with Debian's (the sysroot's), and the samples must be the same byte for
 # byte. The zip's libraries must be the ones loaded in the first run and Debian's in the second.
-# Usage: tools/port/check-sounds.sh ZIP
+# Usage: tests/port/check-sounds.sh ZIP
 set -euo pipefail
 zip_file=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=tests/port/device-root.sh
+source "$here/device-root.sh"
 triplet=aarch64-linux-gnu
-sysroot=$("$here/../arm-sysroot.sh" arm64)
+sysroot=$("$source_root/tools/arm-sysroot.sh" arm64)
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/helixir-sounds.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-fail() {
-  echo "sound check: $*" >&2
-  exit 1
-}
+begin_device_check sound
 
 unzip -q "$zip_file" 'helixir/libs.aarch64/*' 'helixir/sounds/*' 'helixir/music/*' -d "$work"
 libs=$work/helixir/libs.aarch64
