@@ -1,5 +1,16 @@
-# Debian packages the project needs, and a helper that installs the missing ones.
-# Sourced by play.sh and test.sh.
+# shellcheck shell=bash disable=SC2034  # a library: the scripts that source it read its lists
+# Debian packages the project needs, and helpers that install the missing ones.
+# Sourced by, with the lists each one installs (build: HELIXIR_BUILD_PACKAGES, and so on):
+#   play.sh                        build
+#   test.sh                        build, test
+#   bench.sh                       build, and valgrind and libbenchmark-dev
+#   bench/rules/run.sh             valgrind
+#   package.sh                     build, package (and package-check with --check)
+#   tools/port/make-port.sh        build, port
+#   tools/port/sound-libs.sh       its own list, and a deb-src line (helixir_ensure_deb_src)
+#   web/build-stack.sh             web-stack, and a deb-src line (helixir_ensure_deb_src)
+#   web/bench.sh, tests/web/run.sh their own lists (a headless browser, node)
+#   tests/tools/debian_control.sh  none: it compares debian/control with the build list
 
 # To build and play.
 HELIXIR_BUILD_PACKAGES=(
@@ -7,40 +18,51 @@ HELIXIR_BUILD_PACKAGES=(
   libsdl1.2-compat-dev libsdl-image1.2-dev libsdl-ttf2.0-dev libsdl-mixer1.2-dev
 )
 
-# To run the tests as well.
-HELIXIR_TEST_PACKAGES=(
-  googletest libgtest-dev libbenchmark-dev
-  xvfb xdotool imagemagick x11-utils openbox
-  python3 python3-pil vorbis-tools
-  fonts-dejavu-core fonts-dejavu-extra fonts-terminus
-  clang clang-format libclang-rt-dev valgrind
-  g++-arm-linux-gnueabi g++-aarch64-linux-gnu qemu-user mmdebstrap zip unzip
-)
-
 # To build the Debian package (package.sh: dpkg-buildpackage with debian/), and to check it
 # (package.sh --check, and the tests).
 HELIXIR_PACKAGE_PACKAGES=(dpkg-dev debhelper build-essential)
 HELIXIR_PACKAGE_CHECK_PACKAGES=(lintian appstream)
-HELIXIR_TEST_PACKAGES+=("${HELIXIR_PACKAGE_PACKAGES[@]}" "${HELIXIR_PACKAGE_CHECK_PACKAGES[@]}")
-
-# The port's route check runs the launch script with busybox's tools, as some firmware has only those.
-HELIXIR_TEST_PACKAGES+=(busybox)
 
 # To make the port for 64-bit ARM handhelds (package.sh --port).
 # Its own SDL_mixer and libmikmod are built from Debian's source packages (tools/port/sound-libs.sh).
 HELIXIR_PORT_PACKAGES=(g++-aarch64-linux-gnu qemu-user mmdebstrap zip python3 python3-pil dpkg-dev
   autoconf automake libtool)
-HELIXIR_TEST_PACKAGES+=(autoconf automake libtool)
+
+# To build the game for the browser (web/build-stack.sh, package.sh --web): Debian's emscripten
+# and what unpacks Debian's source packages of the libraries.
+HELIXIR_WEB_STACK_PACKAGES=(emscripten dpkg-dev xz-utils cmake make python3 zip)
+
+# To run the tests as well (test.sh, beside the build's list). The page's own tests
+# (tests/web/run.sh) install what they need themselves.
+HELIXIR_TEST_PACKAGES=(
+  # The test and benchmark libraries, the sanitizers' and fuzzers' compiler, the format check.
+  googletest libgtest-dev libbenchmark-dev clang clang-format libclang-rt-dev valgrind
+  # The window tests.
+  xvfb xdotool imagemagick x11-utils openbox
+  # The checks of the shipped data.
+  python3 python3-pil vorbis-tools fonts-dejavu-core fonts-dejavu-extra fonts-terminus
+  # The handheld builds and the port's checks; the route check runs the launch script with
+  # busybox's tools, as some firmware has only those.
+  g++-arm-linux-gnueabi "${HELIXIR_PORT_PACKAGES[@]}" unzip busybox
+  # The Debian package and its checks.
+  "${HELIXIR_PACKAGE_PACKAGES[@]}" "${HELIXIR_PACKAGE_CHECK_PACKAGES[@]}"
+  # The browser's SDL 1.2 layer, checked on the desktop against sdl12-compat (a unit test).
+  libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev
+)
 
 # Installs whichever of the named packages are missing: with apt-get as root, through sudo
 # otherwise, or prints the command to run and fails.
 helixir_ensure_packages() {
   local missing=() p
+  local -A seen=()
   if ! command -v dpkg-query >/dev/null 2>&1; then
     echo "This is not a Debian-based system; install the equivalents of: $*" >&2
     return 0
   fi
   for p in "$@"; do
+    # The lists share some packages (python3 is in several); each is asked for once.
+    [ -z "${seen[$p]:-}" ] || continue
+    seen[$p]=1
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
@@ -55,14 +77,6 @@ helixir_ensure_packages() {
     return 1
   fi
 }
-
-# To build the game for the browser (web/build-stack.sh, package.sh --web): Debian's emscripten
-# and what unpacks Debian's source packages of the libraries.
-HELIXIR_WEB_STACK_PACKAGES=(emscripten dpkg-dev xz-utils cmake make python3 zip)
-# To check the browser's SDL 1.2 layer on the desktop against sdl12-compat (a unit test).
-HELIXIR_TEST_PACKAGES+=(libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev)
-# To test the page (tests/web/run.sh): a headless browser and node's package manager.
-HELIXIR_WEB_TEST_PACKAGES=(chromium nodejs npm)
 
 # helixir_ensure_deb_src SUITE: source packages (apt-get source) need a deb-src line for the
 # suite; one is added once if none is there.

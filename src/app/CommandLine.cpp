@@ -8,88 +8,64 @@
 namespace
 {
 
-// The window's scale: a whole number from 1 to 8.
-constexpr int kMinScale = 1;
-constexpr int kMaxScale = 8;
-// A replay's speed: a whole number from 1 to 8.
-constexpr long kMinSpeed = 1;
-constexpr long kMaxSpeed = 8;
-
-bool applyReturnToMenu(CommandLine& line, const char*)
+void applyReturnToMenu(CommandLine& line, const char*, int)
 {
     line.returnToMenu = true;
-    return true;
 }
 
-bool applyHelp(CommandLine& line, const char*)
+void applyHelp(CommandLine& line, const char*, int)
 {
     line.showHelp = true;
-    return true;
 }
 
-bool applyVersion(CommandLine& line, const char*)
+void applyVersion(CommandLine& line, const char*, int)
 {
     line.showVersion = true;
-    return true;
 }
 
-bool applyFullscreen(CommandLine& line, const char*)
+void applyFullscreen(CommandLine& line, const char*, int)
 {
     line.fullscreen = true;
-    return true;
 }
 
-bool applyWindow(CommandLine& line, const char*)
+void applyWindow(CommandLine& line, const char*, int)
 {
     line.fullscreen = false;
-    return true;
 }
 
-// A whole number from min to max, and nothing after it.
-bool wholeNumber(const char* value, long min, long max, long& n)
+void applyScale(CommandLine& line, const char*, int scale)
 {
+    line.scale = scale;
+}
+
+void applyReplay(CommandLine& line, const char* file, int)
+{
+    line.replay = file;
+}
+
+void applyVerify(CommandLine& line, const char* file, int)
+{
+    line.verify = file;
+}
+
+void applySpeed(CommandLine& line, const char*, int speed)
+{
+    line.speed = static_cast<unsigned>(speed);
+}
+
+// Whether the value is one the option takes; a number is also given back.
+bool accepted(const CommandLineOption& option, const char* value, int& number)
+{
+    if (option.value == OptionValue::File) {
+        return *value != '\0';
+    }
+    // A whole number in range, and nothing after it.
     char* end = nullptr;
-    n = std::strtol(value, &end, 10);
-    return end != value && *end == '\0' && n >= min && n <= max;
-}
-
-bool applyScale(CommandLine& line, const char* value)
-{
-    long n = 0;
-    if (!wholeNumber(value, kMinScale, kMaxScale, n)) {
+    const long n = std::strtol(value, &end, 10);
+    if (end == value || *end != '\0' || n < option.min || n > option.max) {
         return false;
     }
-    line.scale = static_cast<int>(n);
-    return true;
-}
-
-// A file named by a replay option; an empty name is no file.
-bool applyFile(std::optional<std::string>& file, const char* value)
-{
-    if (*value == '\0') {
-        return false;
-    }
-    file = value;
-    return true;
-}
-
-bool applyReplay(CommandLine& line, const char* value)
-{
-    return applyFile(line.replay, value);
-}
-
-bool applyVerify(CommandLine& line, const char* value)
-{
-    return applyFile(line.verify, value);
-}
-
-bool applySpeed(CommandLine& line, const char* value)
-{
-    long n = 0;
-    if (!wholeNumber(value, kMinSpeed, kMaxSpeed, n)) {
-        return false;
-    }
-    line.speed = static_cast<unsigned>(n);
+    number = static_cast<int>(n);
     return true;
 }
 
@@ -125,33 +101,57 @@ void invalid(std::FILE* messages, const std::string& what)
     std::fprintf(messages, "Invalid Parameter: %s!\n", what.c_str());
 }
 
-// An option's value was missing or not accepted: said, and when the option chooses what the
-// run does, the run is refused (the first reason is kept).
-void refused(CommandLine& line, const CommandLineOption& option, std::FILE* messages, const std::string& what)
+// An option's value was missing (null or empty) or not accepted. An option that chooses what the
+// run does refuses the run (the first reason is kept); any other is said and left out.
+void unaccepted(CommandLine& line, const CommandLineOption& option, std::FILE* messages, const char* value)
 {
-    invalid(messages, what);
-    if (option.refusal && line.refusal.empty()) {
-        line.refusal = option.refusal;
+    const std::string rule = optionValueRule(option);
+    if (option.choosesRun) {
+        if (line.refusal.empty()) {
+            line.refusal = rule;
+        }
+        return;
     }
+    const std::string given = value && *value ? std::string(", not \"") + value + "\"" : std::string();
+    std::fprintf(messages, "%s%s: the run goes on without it\n", rule.c_str(), given.c_str());
 }
 
 } // namespace
 
+// Each row: name, value, help, apply, a number's min and max, chooses the run, this run only.
 const CommandLineOption kCommandLineOptions[] = {
-    {"--help", nullptr, "print this help and exit", applyHelp},
-    {"--version", nullptr, "print the version and exit", applyVersion},
-    {"--fullscreen", nullptr, "start in fullscreen (this run only)", applyFullscreen},
-    {"--window", nullptr, "start in a window (this run only)", applyWindow},
-    {"--scale", "N", "window size, N times 320x240, N from 1 to 8 (this run only)", applyScale},
-    {"--replay", "FILE", "watch a recorded game in the window, with your keys and volume", applyReplay,
-     "--replay needs a file"},
-    {"--speed", "N", "with --replay: play it N times as fast, N from 1 to 8", applySpeed,
-     "--speed takes a whole number from 1 to 8"},
-    {"--verify", "FILE", "re-run a recorded game without a window and check its score", applyVerify,
-     "--verify needs a file"},
-    {"-r", nullptr, "return to the handheld's menu program at the end (also /r)", applyReturnToMenu},
+    {"--help", OptionValue::None, "print this help and exit", applyHelp},
+    {"--version", OptionValue::None, "print the version and exit", applyVersion},
+    {"--fullscreen", OptionValue::None, "start in fullscreen", applyFullscreen, 0, 0, false, true},
+    {"--window", OptionValue::None, "start in a window", applyWindow, 0, 0, false, true},
+    {"--scale", OptionValue::Number, "window size, N times 320x240", applyScale, 1, 8, false, true},
+    {"--replay", OptionValue::File, "watch a recorded game in the window, with your keys and volume",
+     applyReplay, 0, 0, true},
+    {"--speed", OptionValue::Number, "with --replay: play it N times as fast", applySpeed, 1, 8, true},
+    {"--verify", OptionValue::File, "re-run a recorded game without a window and check its score",
+     applyVerify, 0, 0, true},
+    {"-r", OptionValue::None, "return to the handheld's menu program at the end", applyReturnToMenu},
 };
 const std::size_t kCommandLineOptionCount = sizeof kCommandLineOptions / sizeof kCommandLineOptions[0];
+
+const char* optionValueName(const CommandLineOption& option)
+{
+    switch (option.value) {
+    case OptionValue::Number: return "N";
+    case OptionValue::File: return "FILE";
+    case OptionValue::None: break;
+    }
+    return nullptr;
+}
+
+std::string optionValueRule(const CommandLineOption& option)
+{
+    if (option.value == OptionValue::File) {
+        return std::string(option.name) + " needs a file";
+    }
+    return std::string(option.name) + " takes a whole number from " + std::to_string(option.min) + " to " +
+           std::to_string(option.max);
+}
 
 CommandLine parseCommandLine(int argc, char** argv, std::FILE* messages)
 {
@@ -162,34 +162,32 @@ CommandLine parseCommandLine(int argc, char** argv, std::FILE* messages)
             continue;
         }
         if (const CommandLineOption* letter = findLetterOption(arg)) {
-            letter->apply(line, nullptr);
+            letter->apply(line, nullptr, 0);
             continue;
         }
         const char* equals = arg[1] == '-' ? std::strchr(arg, '=') : nullptr;
         const std::size_t nameLength = equals ? static_cast<std::size_t>(equals - arg) : std::strlen(arg);
         const CommandLineOption* option = arg[1] == '-' ? findLongOption(arg, nameLength) : nullptr;
-        if (!option || (equals && !option->valueName)) {
+        if (!option || (equals && option->value == OptionValue::None)) {
             invalid(messages, arg);
             continue;
         }
-        if (!option->valueName) {
-            option->apply(line, nullptr);
+        if (option->value == OptionValue::None) {
+            option->apply(line, nullptr, 0);
             continue;
         }
+        const char* value = nullptr;
         if (equals) {
-            if (!option->apply(line, equals + 1)) {
-                refused(line, *option, messages, arg);
-            }
-            continue;
+            value = equals + 1;
+        } else if (i + 1 < argc && argv[i + 1][0] != '-') {
+            // A next argument that starts with "-" is the next option, not this one's value.
+            value = argv[++i];
         }
-        // A next argument that starts with "-" is the next option, not this one's value.
-        if (i + 1 >= argc || argv[i + 1][0] == '-') {
-            refused(line, *option, messages, arg);
-            continue;
-        }
-        const char* value = argv[++i];
-        if (!option->apply(line, value)) {
-            refused(line, *option, messages, std::string(arg) + " " + value);
+        int number = 0;
+        if (value && accepted(*option, value, number)) {
+            option->apply(line, value, number);
+        } else {
+            unaccepted(line, *option, messages, value);
         }
     }
     if (line.refusal.empty() && line.replay && line.verify) {
@@ -208,12 +206,23 @@ std::string commandLineHelp()
     std::vector<std::string> names;
     for (std::size_t i = 0; i < kCommandLineOptionCount; ++i) {
         const CommandLineOption& option = kCommandLineOptions[i];
-        names.push_back(option.valueName ? std::string(option.name) + " " + option.valueName : option.name);
+        const char* value = optionValueName(option);
+        names.push_back(value ? std::string(option.name) + " " + value : option.name);
         width = std::max(width, names.back().size());
     }
     for (std::size_t i = 0; i < kCommandLineOptionCount; ++i) {
-        text += "  " + names[i] + std::string(width - names[i].size() + 2, ' ') +
-                kCommandLineOptions[i].help + "\n";
+        const CommandLineOption& option = kCommandLineOptions[i];
+        text += "  " + names[i] + std::string(width - names[i].size() + 2, ' ') + option.help;
+        if (option.value == OptionValue::Number) {
+            text += ", N from " + std::to_string(option.min) + " to " + std::to_string(option.max);
+        }
+        if (option.thisRunOnly) {
+            text += " (this run only)";
+        }
+        if (option.name[1] != '-') {
+            text += std::string(" (also /") + option.name[1] + ")";
+        }
+        text += "\n";
     }
     text += "A value goes after a space or after '=': --scale 2, --scale=2.\n";
     return text;

@@ -20,12 +20,6 @@ SnakeGame::~SnakeGame()
     saveSettings();
 }
 
-void SnakeGame::parseArguments(int argc, char** argv)
-{
-    commandLine = parseCommandLine(argc, argv, stdout);
-    returnToMenu = commandLine.returnToMenu;
-}
-
 int SnakeGame::init()
 {
     if (!settingsPath.empty()) {

@@ -13,7 +13,7 @@
 class SnakeGame final : public Engine
 {
   public:
-    // What this run's command line asked for (parseArguments fills it in).
+    // What this run's command line asked for (buildGame fills it in).
     CommandLine commandLine;
     // The settings file; empty: none is read or written (the handheld, the tests).
     std::string settingsPath;
@@ -25,8 +25,6 @@ class SnakeGame final : public Engine
     SnakeGame(const std::string& caption, int width, int height, int unit);
     ~SnakeGame() override;
 
-    // The game's own options (see CommandLine.h); -r sets returnToMenu as it always did.
-    void parseArguments(int argc, char** argv) override;
     // Reads the settings file, then starts the engine with the settings and the command line.
     int init() override;
     // Writes the volume and fullscreen back to the settings file when the player changed them;

@@ -47,20 +47,6 @@ Engine::~Engine()
     }
 }
 
-void Engine::parseArguments(int argc, char** argv)
-{
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (arg[0] == '-' || arg[0] == '/') {
-            if (arg[1] == 'r') {
-                returnToMenu = true;
-            } else {
-                std::printf("Invalid Parameter: %s!%s", arg, Platform::INFO_LINE_END);
-            }
-        }
-    }
-}
-
 int Engine::init()
 {
     state.reset();

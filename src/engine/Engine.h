@@ -67,7 +67,6 @@ class Engine
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    virtual void parseArguments(int argc, char** argv);
     // Platform start-up and the plain first state. Returns 0, or the exit code of a start-up
     // failure after printing its reason (1: SDL, 2: the video mode); the caller ends the program.
     virtual int init();

@@ -6,14 +6,6 @@
 namespace Platform
 {
 
-// What ends an informational message on standard output ("Invalid Parameter: ...!"): nothing
-// on the handheld, as its messages always were; a line break on a desktop's terminal.
-#ifdef HELIXIR_HANDHELD
-constexpr const char* INFO_LINE_END = "";
-#else
-constexpr const char* INFO_LINE_END = "\n";
-#endif
-
 // Before SDL starts. Desktop: a window scaled 3x with crisp nearest-neighbour pixels and
 // gamepads in SDL's game-controller layout, each only where the user's environment does not
 // already say otherwise.

@@ -6,8 +6,4 @@ struct StateParam {
     int intValue = 0;
     float floatValue = 0.0f;
     std::string text = "NONE";
-
-    int getInt() const { return intValue; }
-    void setInt(int value) { intValue = value; }
-    bool intAsBool() const { return intValue != 0; }
 };

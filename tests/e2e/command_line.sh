@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The real binary's command line: --help and --version answer and end at once without opening
-# anything, an unknown option is reported on a line of its own and the game goes on.
+# anything, an unknown option is reported on a line of its own and the game goes on, and so does
+# an unusable --scale, with the numbers it takes.
 set -u
 binary=$1
 work=$(mktemp -d)
@@ -42,8 +43,16 @@ for form in "--verify=$work/none.hxr" "--verify $work/none.hxr"; do
   rc=$?
   [ "$rc" = 2 ] || fail "$form: exit code $rc"
   grep -q "^Cannot verify $work/none.hxr: " "$work/err" || fail "$form: stderr was '$(cat "$work/err")'"
-  [ "$(cat "$work/out")" = "Invalid Parameter: --scale 9!
-Invalid Parameter: --bogus!" ] || fail "$form: stdout was '$(cat "$work/out")'"
+  [ "$(cat "$work/out")" = '--scale takes a whole number from 1 to 8, not "9": the run goes on without it
+Invalid Parameter: --bogus!' ] || fail "$form: stdout was '$(cat "$work/out")'"
+done
+# A replay option without its value: said once, as what it takes; the option is not called invalid.
+for option in --replay --verify; do
+  timeout 10 env -u DISPLAY SDL_VIDEODRIVER=nosuch "$binary" "$option" >"$work/out" 2>"$work/err"
+  rc=$?
+  [ "$rc" = 2 ] || fail "$option alone: exit code $rc"
+  [ -s "$work/out" ] && fail "$option alone: stdout was '$(cat "$work/out")'"
+  [ "$(cat "$work/err")" = "$option needs a file" ] || fail "$option alone: stderr was '$(cat "$work/err")'"
 done
 timeout 10 env -u DISPLAY SDL_VIDEODRIVER=nosuch "$binary" --replay=x.hxr --speed=9 >"$work/out" 2>"$work/err"
 rc=$?
@@ -62,8 +71,9 @@ if kill -0 "$pid" 2>/dev/null; then
 else
   fail "--nosuch: the game ended by itself: '$(cat "$work/out" "$work/err")'"
 fi
-[ "$(head -n 2 "$work/out")" = "Invalid Parameter: --nosuch!
-Invalid Parameter: --scale 12!" ] || fail "--nosuch --scale 12: stdout was '$(cat "$work/out")'"
+[ "$(head -n 2 "$work/out")" = 'Invalid Parameter: --nosuch!
+--scale takes a whole number from 1 to 8, not "12": the run goes on without it' ] ||
+  fail "--nosuch --scale 12: stdout was '$(cat "$work/out")'"
 
 [ "$failures" = 0 ] && echo "all command-line checks passed"
 exit "$failures"

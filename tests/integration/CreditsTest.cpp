@@ -3,6 +3,7 @@
 #include "core/data/TextLines.h"
 #include "core/data/TextScrambler.h"
 #include "graphics/ScreenEffect.h"
+#include "screens/ScreenParams.h"
 #include "screens/StateCredits.h"
 #include "screens/StateTitle.h"
 #include "support/GameHarness.h"
@@ -57,7 +58,7 @@ StateCredits* openCredits(GameHarness& game)
 {
     game.step();
     BaseState* title = game.game->state.get();
-    title->params[0].intValue = 2;
+    ScreenParams::setGame(title->params, 2, false);
     title->next = STATE_CREDITS;
     title->change = true;
     game.step();
@@ -220,7 +221,7 @@ TEST_F(CreditsTest, ASinglePageIsTheClosingPageFromTheStart)
     ASSERT_NE(nullptr, game.stateAs<StateTitle>());
     EXPECT_NEAR(4000, game.clock.now - start, 100);
     ASSERT_EQ(2u, game.game->state->params.size());
-    EXPECT_EQ(2, game.game->state->params[0].intValue) << "the credits hand back what they got";
+    EXPECT_EQ(2, ScreenParams::character(game.game->state->params)) << "the credits hand back what they got";
 }
 
 TEST(CreditsPagesTest, HoldingOrTappingBMovesOnAtMostOnePageASecond)

@@ -1,3 +1,4 @@
+#include "screens/ScreenParams.h"
 #include "screens/StateMain.h"
 #include "screens/StateTitle.h"
 #include "support/GameHarness.h"
@@ -58,8 +59,8 @@ TEST_F(GameTest, SpeedCharacterGivesASevenSegmentCreatureThatWaitsThenMovesSixPi
 {
     StateMain* main = startGame(1);
     ASSERT_NE(nullptr, main);
-    EXPECT_EQ(1, main->params[0].intValue);
-    EXPECT_EQ(0, main->params[1].intValue);
+    EXPECT_EQ(1, ScreenParams::character(main->params));
+    EXPECT_FALSE(ScreenParams::demo(main->params));
     ASSERT_EQ(3u, main->playfield.creatures.size());
     Creature& player = main->playfield.creatures[0];
     EXPECT_EQ(7u, player.segments.size());
@@ -155,7 +156,7 @@ TEST_F(GameTest, QuitToTitleReturnsToAFreshTitleWithTheParams)
     EXPECT_EQ(StateTitle::MODE_MAIN_MENU, title->mode);
     EXPECT_TRUE(title->showSplash);
     ASSERT_EQ(2u, title->params.size());
-    EXPECT_EQ(2, title->params[0].intValue);
+    EXPECT_EQ(2, ScreenParams::character(title->params));
 }
 
 TEST_F(GameTest, PauseArrowWrapsAndQuitGameEndsTheProgram)
@@ -177,8 +178,8 @@ TEST_F(GameTest, DemoIgnoresDirectionsButPauses)
 {
     StateMain* main = startDemo();
     ASSERT_NE(nullptr, main);
-    EXPECT_EQ(3, main->params[0].intValue);
-    EXPECT_EQ(1, main->params[1].intValue);
+    EXPECT_EQ(3, ScreenParams::character(main->params));
+    EXPECT_TRUE(ScreenParams::demo(main->params));
     EXPECT_EQ(STEER_HUNT, main->playfield.creatures[0].steerMode);
     // Without its own steering (as after its first division) creature 0 keeps its velocity,
     // and the directions must not change it either.
@@ -206,7 +207,7 @@ TEST_F(GameTest, DeathInANormalGameHandsTheScoreToTheGameOverScreen)
     EXPECT_TRUE(main->change);
     ASSERT_TRUE(game.runUntilStateChanges(2));
     ASSERT_EQ(2u, game.game->state->params.size());
-    EXPECT_EQ(40, game.game->state->params[1].intValue);
+    EXPECT_EQ(40, ScreenParams::score(game.game->state->params));
     EXPECT_EQ(nullptr, game.stateAs<StateMain>());
 }
 
@@ -246,7 +247,7 @@ TEST_F(GameTest, ACrowdedDemoStartsAfresh)
     EXPECT_EQ(3u, field.creatures.size());
     EXPECT_EQ(6u, field.plagueLimit);
     EXPECT_EQ(0u, field.score.points);
-    EXPECT_EQ(1, main->params[1].intValue); // still the demo
+    EXPECT_TRUE(ScreenParams::demo(main->params)); // still the demo
 }
 
 TEST_F(GameTest, ACrowdedNormalGameIsNotRestarted)
@@ -276,7 +277,7 @@ TEST_F(GameTest, ACrowdedNormalGameThatEndsKeepsItsLastFieldOnScreen)
     EXPECT_EQ(STATE_GAMEOVER, main->next);
     EXPECT_EQ(count - 1, field.creatures.size()) << "the field started afresh";
     EXPECT_GE(field.score.points, 40u);
-    EXPECT_EQ(40, main->params[1].intValue);
+    EXPECT_EQ(40, ScreenParams::score(main->params));
 }
 
 TEST_F(GameTest, ADemoWhereNothingIsEatenStartsAfresh)

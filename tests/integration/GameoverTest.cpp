@@ -1,4 +1,5 @@
 #include "core/data/ScoreFile.h"
+#include "screens/ScreenParams.h"
 #include "screens/StateGameover.h"
 #include "screens/StateMain.h"
 #include "screens/StateTitle.h"
@@ -50,11 +51,10 @@ class GameoverTest : public ::testing::Test
     // What a finished game hands over: the character and the final score.
     StateGameover* enterWithScore(int score)
     {
-        StateParam character;
-        character.intValue = 3;
-        StateParam result;
-        result.intValue = score;
-        return enterWith({character, result});
+        std::vector<StateParam> records;
+        ScreenParams::setGame(records, 3, false);
+        ScreenParams::setScore(records, score);
+        return enterWith(records);
     }
 
     // White pixels under the table's ten ranks (which end above y 160).
@@ -94,8 +94,8 @@ TEST(GameoverTableTest, AScoreThatDoesNotReachTheTableShowsTheTableAtOnceAndWrit
         ASSERT_FALSE(before.empty());
         g.step();
         BaseState* from = g.game->state.get();
-        from->params.assign(2, StateParam());
-        from->params[1].intValue = score;
+        ScreenParams::setGame(from->params, 0, false);
+        ScreenParams::setScore(from->params, score);
         from->next = STATE_GAMEOVER;
         from->change = true;
         g.step();
@@ -159,8 +159,8 @@ TEST_F(GameoverTest, ClosingTheWindowDuringTheNameEntryStoresTheLettersSoFar)
         GameHarness g;
         g.step();
         BaseState* from = g.game->state.get();
-        from->params.assign(2, StateParam());
-        from->params[1].intValue = 1500;
+        ScreenParams::setGame(from->params, 0, false);
+        ScreenParams::setScore(from->params, 1500);
         from->next = STATE_GAMEOVER;
         from->change = true;
         g.step();
@@ -290,8 +290,8 @@ TEST_F(GameoverTest, TheHiScoresEntryOfTheTitleShowsTheTableAndLeavingGivesTheTi
     ASSERT_NE(nullptr, game.stateAs<StateTitle>());
     const std::vector<StateParam>& params = game.game->state->params;
     ASSERT_EQ(2u, params.size());
-    EXPECT_EQ(42, params[0].intValue);
-    EXPECT_EQ(0, params[1].intValue);
+    EXPECT_EQ(42, ScreenParams::character(params));
+    EXPECT_FALSE(ScreenParams::demo(params));
     EXPECT_EQ("NONE", params[1].text);
 }
 
@@ -374,7 +374,7 @@ TEST_F(GameoverTest, TheNameEntryShowsTheLastGameFrameDimmedWithMusicAndFirework
     auto* over = game.stateAs<StateGameover>();
     ASSERT_NE(nullptr, over);
     ASSERT_TRUE(over->entering);
-    EXPECT_EQ(4000, over->params[1].intValue);
+    EXPECT_EQ(4000, ScreenParams::score(over->params));
     game.runFrames(1);
     ASSERT_NE(nullptr, over->background.snapshot);
     std::size_t i = 0;

@@ -1,3 +1,4 @@
+#include "screens/ScreenParams.h"
 #include "screens/StateTitle.h"
 #include "support/GameHarness.h"
 #include "support/Keys.h"
@@ -112,8 +113,8 @@ TEST_F(TitleTest, StartThenSpeedReachesTheGameWithCharacterOneAndNoDemo)
     pushKey(kConfirm, true);
     ASSERT_TRUE(game.runUntilStateChanges(10));
     ASSERT_EQ(2u, game.game->state->params.size());
-    EXPECT_EQ(1, game.game->state->params[0].intValue);
-    EXPECT_EQ(0, game.game->state->params[1].intValue);
+    EXPECT_EQ(1, ScreenParams::character(game.game->state->params));
+    EXPECT_FALSE(ScreenParams::demo(game.game->state->params));
 }
 
 TEST_F(TitleTest, SelectionArrowWrapsOverFourLinesAndBackReturns)
@@ -177,8 +178,8 @@ TEST_F(TitleTest, MenuChoicesLeadToTheirStates)
         EXPECT_EQ(!c.quits, title->change) << c.downs;
         EXPECT_EQ(c.params, title->params.size()) << c.downs;
         if (c.next == STATE_MAIN) {
-            EXPECT_EQ(3, title->params[0].intValue);
-            EXPECT_EQ(1, title->params[1].intValue);
+            EXPECT_EQ(3, ScreenParams::character(title->params));
+            EXPECT_TRUE(ScreenParams::demo(title->params));
         }
     }
 }

@@ -4,6 +4,7 @@
 #include "core/replay/ReplayFile.h"
 #include "core/replay/RulesFingerprint.h"
 #include "engine/StateIds.h"
+#include "screens/ScreenParams.h"
 #include "support/TempDir.h"
 
 #include <filesystem>
@@ -19,8 +20,8 @@ namespace
 // (or in the title when the score is negative: the player left through the pause menu).
 void playThrough(GameRecorder& recorder, ManualClock& clock, int character, int frames, int score)
 {
-    std::vector<StateParam> params(2);
-    params[0].intValue = character;
+    std::vector<StateParam> params;
+    ScreenParams::setGame(params, character, false);
     recorder.changing(STATE_TITLE, STATE_MAIN, params);
     recorder.clock.ticks();
     recorder.clock.seconds();
@@ -31,8 +32,9 @@ void playThrough(GameRecorder& recorder, ManualClock& clock, int character, int 
         recorder.afterUpdate(f % 7 == 0 ? 4u : 0u, false);
         recorder.frameDone();
     }
-    std::vector<StateParam> over(2);
-    over[1].intValue = score;
+    std::vector<StateParam> over;
+    ScreenParams::setGame(over, character, false);
+    ScreenParams::setScore(over, score);
     recorder.changing(STATE_MAIN, score < 0 ? STATE_TITLE : STATE_GAMEOVER, over);
 }
 
@@ -65,8 +67,8 @@ TEST_F(GameRecorderTest, WritesAGameOverWithWhatWasRead)
 
 TEST_F(GameRecorderTest, TheDemoAndAnAbandonedGameLeaveNothing)
 {
-    std::vector<StateParam> demo(2);
-    demo[1].intValue = 1;
+    std::vector<StateParam> demo;
+    ScreenParams::setGame(demo, 3, true);
     recorder.changing(STATE_TITLE, STATE_MAIN, demo);
     recorder.frameStarting();
     recorder.frameDone();

@@ -65,6 +65,27 @@ TEST(ReplayCommandsTest, CommandLinesThatCannotBeCarriedOutSayWhyAndExitWith2)
     }
 }
 
+// A missing or unusable value of an option that chooses the run is said once, as what the option
+// takes: the option itself is not called invalid.
+TEST(ReplayCommandsTest, AMissingValueIsSaidOnceAsWhatTheOptionTakes)
+{
+    const struct {
+        std::vector<std::string> args;
+        const char* said;
+    } cases[] = {
+        {{"--replay"}, "--replay needs a file\n"},
+        {{"--verify"}, "--verify needs a file\n"},
+        {{"--verify="}, "--verify needs a file\n"},
+        {{"--replay=a.hxr", "--speed"}, "--speed takes a whole number from 1 to 8\n"},
+        {{"--replay=a.hxr", "--speed", "9"}, "--speed takes a whole number from 1 to 8\n"},
+    };
+    for (const auto& c : cases) {
+        const Outcome o = run(c.args);
+        EXPECT_EQ(2, o.status) << testing::PrintToString(c.args);
+        EXPECT_EQ(c.said, o.said) << testing::PrintToString(c.args);
+    }
+}
+
 TEST(ReplayCommandsTest, RunsThatNeedNoReplayStartAsUsual)
 {
     for (const std::vector<std::string>& args :

@@ -3,7 +3,6 @@
 #include "app/SnakeGame.h"
 #include "app/StateFactory.h"
 #include "core/base/Clock.h"
-#include "engine/Platform.h"
 #include "screens/StateCredits.h"
 #include "screens/StateGameover.h"
 #include "screens/StateMain.h"
@@ -242,54 +241,23 @@ TEST_F(EngineTest, PlainStateQuitsOnLAndRAndStartTogether)
     EXPECT_TRUE(plain.quit);
 }
 
-TEST(StateParamTest, DefaultsCopyAndAccessors)
+TEST(StateParamTest, DefaultsAndCopy)
 {
     StateParam p;
     EXPECT_EQ(0, p.intValue);
     EXPECT_EQ(0.0f, p.floatValue);
     EXPECT_EQ("NONE", p.text);
-    EXPECT_FALSE(p.intAsBool());
-    p.setInt(-3);
+    p.intValue = -3;
     p.floatValue = 1.5f;
     p.text = "x";
     StateParam copy = p;
-    EXPECT_EQ(-3, copy.getInt());
-    EXPECT_TRUE(copy.intAsBool());
+    EXPECT_EQ(-3, copy.intValue);
     EXPECT_EQ(1.5f, copy.floatValue);
     EXPECT_EQ("x", copy.text);
     copy = StateParam();
+    EXPECT_EQ(0, copy.intValue);
+    EXPECT_EQ(0.0f, copy.floatValue);
     EXPECT_EQ("NONE", copy.text);
-}
-
-TEST(ParseArgumentsTest, OptionsAndMessages)
-{
-    struct Case {
-        std::vector<std::string> args;
-        bool returnToMenu;
-        std::string printed;
-    };
-    // The handheld's messages run on without a line break; a desktop's end their lines.
-    const std::string end = Platform::INFO_LINE_END;
-    const Case cases[] = {
-        {{}, false, ""},
-        {{"-r"}, true, ""},
-        {{"/r"}, true, ""},
-        {{"-rx"}, true, ""},
-        {{"r"}, false, ""},
-        {{"-q"}, false, "Invalid Parameter: -q!" + end},
-        {{"-q", "/z", "-r"}, true, "Invalid Parameter: -q!" + end + "Invalid Parameter: /z!" + end},
-        {{"-"}, false, "Invalid Parameter: -!" + end},
-    };
-    for (const Case& c : cases) {
-        Engine engine;
-        std::vector<char*> argv{const_cast<char*>("helixir")};
-        for (const std::string& a : c.args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        ::testing::internal::CaptureStdout();
-        engine.parseArguments(static_cast<int>(argv.size()), argv.data());
-        EXPECT_EQ(c.printed, ::testing::internal::GetCapturedStdout());
-        EXPECT_EQ(c.returnToMenu, engine.returnToMenu);
-    }
 }
 
 } // namespace
