@@ -61,6 +61,13 @@ helixir_ensure_packages() {
 HELIXIR_WEB_STACK_PACKAGES=(emscripten dpkg-dev xz-utils cmake make python3 zip)
 # To check the browser's SDL 1.2 layer on the desktop against sdl12-compat (a unit test).
 HELIXIR_TEST_PACKAGES+=(libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev)
+# The Debian 13 root of tools/debian13-check.sh: the build packages and what the in-process suite
+# needs (the assets' generator and its fonts, GoogleTest, Google Benchmark, SDL2 for the browser
+# layer's check), and ccache for later builds; no window, browser or cross compiler.
+HELIXIR_DEBIAN13_PACKAGES=("${HELIXIR_BUILD_PACKAGES[@]}"
+  googletest libgtest-dev libbenchmark-dev
+  python3 python3-pil vorbis-tools fonts-dejavu-core fonts-dejavu-extra fonts-terminus
+  libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev ccache)
 # To test the page (tests/web/run.sh): a headless browser and node's package manager.
 HELIXIR_WEB_TEST_PACKAGES=(chromium nodejs npm)
 
