@@ -40,7 +40,7 @@ if [ "${1:-}" = --inside ]; then
   mount --bind "$ccache_dir" "$root/ccache"
   # shellcheck disable=SC2016 # expanded inside the root
   exec chroot --userspec="$uid:$gid" "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/tmp \
-    TMPDIR=/tmp LANG=C.UTF-8 CCACHE_DIR=/ccache CCACHE_BASEDIR=/ CCACHE_MAXSIZE=2G JOBS="$jobs" bash -c '
+    TMPDIR=/tmp LANG=C.UTF-8 CCACHE_DIR=/ccache CCACHE_MAXSIZE=2G JOBS="$jobs" bash -c '
     set -euo pipefail
     echo "Debian $(cat /etc/debian_version), $(g++ --version | head -n 1)"
     cmake -S /helixir -B /build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHELIXIR_WERROR=ON \
