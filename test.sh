@@ -1,43 +1,102 @@
 #!/usr/bin/env bash
-# Installs what the build and the tests need, checks the sources' format, then:
-#   1. builds everything with warnings as errors in build-tests/ and runs the whole test suite
-#      (unit, integration, the assets, soaks; then, beside step 2, the real binary in a window
-#      under Xvfb, installed, and as a Debian package);
-#   2. builds the tests with AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/,
-#      runs them, and plays 100,000 frames of the demo through the real game;
-#   3. builds the game for the browser (web/make-web.sh: the library stack from Debian's sources,
-#      made once per machine, and the page) and plays the page in headless Chromium
-#      (tests/web/run.sh);
-#   4. cross-builds the game for the handheld's 32-bit ARM (both platform variants) and runs
-#      every in-process test, a 20,000-frame demo and a game recorded on x86 under qemu-arm;
-#      then the same suite and demo for today's 64-bit ARM handhelds under qemu-aarch64, makes
-#      the port's zip from that build, checks that its own SDL_mixer decodes every sound as
-#      Debian's does (tools/port/check-sounds.sh), runs it on a bare device's root of Debian 12
-#      and of Debian 13 (tools/port/check-device.sh), and in a window with signals in the name
-#      entry (tools/port/check-signals.sh);
-#   5. fuzzes the data-file readers for a short while (beside the port's checks of step 4).
-# Exits non-zero on any failure. HELIXIR_TEST_QUICK=1 runs step 1 only; HELIXIR_TEST_WEB=0 leaves
-# step 3 out and HELIXIR_TEST_ARM=0 step 4, saying so (for a system whose mirror has no armel
-# packages).
+# Installs what the build and the tests need, then runs these steps, each named in its heading
+# ("== NAME: ...") and in the line that gives its time ("NAME step: N s"):
+#   format      checks the sources' format (clang-format);
+#   build       builds everything with warnings as errors in build-tests/ and runs the whole
+#               in-process suite (unit, integration, golden screens, the assets, soaks, the scripts);
+#   window      the real binary in a window under Xvfb, installed, and as a Debian package, beside
+#               the sanitizers (it mostly waits for the game);
+#   sanitizers  builds the tests with AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/,
+#               runs them, and plays 100,000 frames of the demo through the real game;
+#   browser     builds the game for the browser (web/make-web.sh: the library stack from Debian's
+#               sources, made once per machine, and the page) and plays the page in headless
+#               Chromium (tests/web/run.sh);
+#   arm32       cross-builds the game for the handheld's 32-bit ARM (both platform variants) and
+#               runs every in-process test, a 20,000-frame demo and a game recorded on x86 under
+#               qemu-arm;
+#   arm64       the same suite and demo for today's 64-bit ARM handhelds under qemu-aarch64;
+#   port        makes the port's zip from the arm64 build, checks that its own SDL_mixer decodes
+#               every sound as Debian's does (check-sounds.sh), runs it on a bare device's root of
+#               Debian 12 and of Debian 13 (check-device.sh), through its own C library as on older
+#               firmware (check-route.sh), and in a window with signals in the name entry
+#               (check-signals.sh);
+#   fuzz        fuzzes the data-file and replay readers for a short while, beside port;
+#   debian13    builds everything with warnings as errors and runs the in-process suite in a Debian
+#               13 root (tools/debian13-check.sh; the root is made once per machine, beside the
+#               first steps), beside port and fuzz.
+# Exits non-zero on any failure. HELIXIR_TEST_QUICK=1 runs format, build and window only;
+# HELIXIR_TEST_WEB=0 leaves browser out, HELIXIR_TEST_ARM=0 arm32, arm64 and port (for a system
+# whose mirror has no armel packages), HELIXIR_TEST_DEBIAN13=0 debian13, each saying so.
 set -euo pipefail
 cd "$(dirname "$0")"
 source tools/packages.sh
 helixir_ensure_packages "${HELIXIR_BUILD_PACKAGES[@]}" "${HELIXIR_TEST_PACKAGES[@]}"
 
 jobs=$(nproc)
-step() { printf '\n== %s\n' "$*"; }
+# step NAME WHAT: the heading of the step NAME; step_done prints how long the last one took.
+step() {
+  step_name=$1
+  step_started=$SECONDS
+  printf '\n== %s: %s\n' "$1" "$2"
+}
+step_done() { echo "$step_name step: $((SECONDS - step_started)) s"; }
 
-step "source format"
+# Steps that run beside others: beside NAME COMMAND... starts COMMAND in the background, in a
+# process group of its own, its output kept; collect NAME [WHAT] waits for it, then prints its
+# output, its time and its status ("NAME step: ..." or "WHAT: ..."), and returns that status.
+# What is still running when the script ends is stopped.
+declare -A beside_pid beside_log beside_started
+beside() {
+  local name=$1
+  shift
+  beside_log[$name]=$(mktemp)
+  beside_started[$name]=$SECONDS
+  setsid "$@" >"${beside_log[$name]}" 2>&1 &
+  beside_pid[$name]=$!
+}
+collect() {
+  local name=$1 status=0
+  wait "${beside_pid[$name]}" || status=$?
+  cat "${beside_log[$name]}"
+  rm -f "${beside_log[$name]}"
+  unset "beside_pid[$name]" "beside_log[$name]"
+  echo "${2:-$name step}: $((SECONDS - beside_started[$name])) s, status $status"
+  return "$status"
+}
+stop_beside() {
+  local pid
+  for pid in "${beside_pid[@]}"; do kill -- "-$pid" 2>/dev/null || true; done
+  rm -f "${beside_log[@]}"
+}
+trap stop_beside EXIT
+
+# The Debian 13 root is made early, beside the first steps, where it waits mostly for the mirror;
+# the debian13 step waits for it (tools/debian13-check.sh makes it under a lock). Left out on
+# Debian 13 itself, whose build step is that check.
+debian13=${HELIXIR_TEST_DEBIAN13:-1}
+[ "${HELIXIR_TEST_QUICK:-0}" = 1 ] && debian13=0
+if [ "$debian13" = 1 ] && [ "$(. /etc/os-release && echo "${VERSION_CODENAME:-}")" = trixie ]; then
+  debian13=trixie
+fi
+if [ "$debian13" = 1 ]; then
+  step debian13 "its Debian 13 root made beside the next steps, if not made yet"
+  beside debian13 nice -n 10 tools/debian13-check.sh --make-root
+fi
+
+step format "the sources' format"
 tools/check-format.sh
+step_done
 
-step "build and test (warnings are errors)"
+step build "build and test (warnings are errors)"
 cmake -S . -B build-tests -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHELIXIR_WERROR=ON >/dev/null
 cmake --build build-tests -j"$jobs"
 ctest --test-dir build-tests --output-on-failure -j"$jobs" -LE e2e
+step_done
 
 if [ "${HELIXIR_TEST_QUICK:-0}" = 1 ]; then
-  step "the real binary in a window, installed, and as a package"
+  step window "the real binary in a window, installed, and as a package"
   ctest --test-dir build-tests --output-on-failure -L e2e
+  step_done
   exit 0
 fi
 
@@ -45,46 +104,36 @@ fi
 # of their minutes waiting for the game to reach a screen: they run one after another beside the
 # sanitizer step, which works at the lowest priority so that the games get the processor when
 # they need it.
-step "the real binary in a window, installed, and as a package: started beside the sanitizers"
-e2e_log=$(mktemp)
-ctest --test-dir build-tests --output-on-failure -L e2e >"$e2e_log" 2>&1 &
-e2e_pid=$!
-trap 'kill "$e2e_pid" 2>/dev/null; rm -f "$e2e_log"' EXIT
-e2e_started=$SECONDS
+step window "the real binary in a window, installed, and as a package: started beside the sanitizers"
+beside window ctest --test-dir build-tests --output-on-failure -L e2e
 
-step "sanitizers: AddressSanitizer, UndefinedBehaviorSanitizer, LeakSanitizer"
+step sanitizers "AddressSanitizer, UndefinedBehaviorSanitizer, LeakSanitizer"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/tools/lsan.supp:print_suppressions=0
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DHELIXIR_SANITIZE=ON -DHELIXIR_BUILD_BENCH=OFF >/dev/null
 nice -n 19 cmake --build build-asan -j"$jobs"
-# The window and asset-generator tests run the same binary and data as step 1.
+# The window and asset-generator tests run the same binary and data as the build step.
 nice -n 19 ctest --test-dir build-asan --output-on-failure -j"$jobs" -LE 'e2e|assets' -E 'assets_match_generator'
 nice -n 19 build-asan/tests/soak/game_soak 100000 20000
 nice -n 19 build-asan/tests/soak/state_cycles 1000
+step_done
 
-step "the real binary in a window, installed, and as a package: results"
-e2e_status=0
-wait "$e2e_pid" || e2e_status=$?
-trap - EXIT
-cat "$e2e_log"
-rm -f "$e2e_log"
-echo "window, install and package tests: $((SECONDS - e2e_started)) s, status $e2e_status"
-[ "$e2e_status" = 0 ] || exit "$e2e_status"
+step window "the real binary in a window, installed, and as a package: results"
+collect window
 
 # The game in a browser: the library stack from Debian's sources (made once per machine, about
 # ten minutes the first time), the page built with Emscripten from the same sources, and the
 # page played in headless Chromium (tests/web/run.sh). HELIXIR_TEST_WEB=0 leaves it out.
 web_step() {
-  step "the game in a browser: the page in headless Chromium"
-  local web_started=$SECONDS
+  step browser "the game in a browser: the page in headless Chromium"
   tests/web/run.sh
-  echo "browser step: $((SECONDS - web_started)) s"
+  step_done
 }
 if [ "${HELIXIR_TEST_WEB:-1}" = 1 ]; then
   web_step
 else
-  step "the game in a browser: left out (HELIXIR_TEST_WEB=0)"
+  step browser "left out (HELIXIR_TEST_WEB=0)"
 fi
 
 # The handheld's 32-bit ARM: the whole in-process suite and a demo soak under qemu-arm.
@@ -93,10 +142,11 @@ fi
 # tests: they press keys, and its platform layer runs no shell command, where the handheld's
 # loads the console's kernel module through /sbin at start-up. The handheld variant, the one that
 # ships, is built as well. The window is the handheld's own 320x240: sdl12-compat's software 3x
-# scaling of every frame on the dummy driver is SDL's code, tested in step 1, and slow under qemu.
+# scaling of every frame on the dummy driver is SDL's code, tested in the build step, and slow
+# under qemu.
 arm_32bit() {
-  step "the handheld's 32-bit ARM: the whole in-process suite and a demo soak under qemu-arm"
-  local started=$SECONDS arm_sysroot replay_dir
+  step arm32 "the handheld's 32-bit ARM: the whole in-process suite and a demo soak under qemu-arm"
+  local arm_sysroot replay_dir
   helixir_configure_arm build-arm armel -DHELIXIR_PLATFORM=desktop -DHELIXIR_BUILD_BENCH=OFF
   arm_sysroot=$helixir_arm_sysroot
   cmake --build build-arm -j"$jobs"
@@ -115,14 +165,13 @@ arm_32bit() {
   HELIXIR_REPLAY_FROM=$replay_dir qemu-arm -L "$arm_sysroot" build-arm/tests/integration_tests --gtest_filter='ReplayTest.*'
   rm -rf "$replay_dir"
   unset SDL12COMPAT_WINDOW_SCALING
-  echo "ARM step: $((SECONDS - started)) s"
+  step_done
 }
 
 # The same for arm64, the build that the port ships (the desktop variant: the pad through SDL's
 # game-controller mapping).
 arm_64bit() {
-  step "today's 64-bit ARM handhelds: the in-process suite, a demo soak and the port on a bare device"
-  aarch64_started=$SECONDS
+  step arm64 "today's 64-bit ARM handhelds: the in-process suite and a demo soak under qemu-aarch64"
   local aarch64_sysroot
   helixir_configure_arm build-aarch64 arm64 -DHELIXIR_PLATFORM=desktop -DHELIXIR_BUILD_BENCH=OFF
   aarch64_sysroot=$helixir_arm_sysroot
@@ -131,6 +180,7 @@ arm_64bit() {
   ctest --test-dir build-aarch64 --output-on-failure -j"$jobs" -LE e2e -E 'assets_match_generator'
   qemu-aarch64 -L "$aarch64_sysroot" build-aarch64/tests/soak/game_soak 20000 5000
   unset SDL12COMPAT_WINDOW_SCALING
+  step_done
 }
 
 # The port's zip made from the arm64 build; its sounds decoded with its own SDL_mixer and with
@@ -141,6 +191,7 @@ arm_64bit() {
 # (about 20 s); then its game in a window under Xvfb: TERM in the name entry and during a store
 # that waits for the lock keeps the entry (about 40 s).
 arm_port_checks() {
+  step port "the port's zip from the arm64 build: its sounds, on bare devices, the older firmware's route, signals"
   local port_out
   port_out=$(mktemp -d)
   tools/port/make-port.sh --build-dir build-aarch64 --out "$port_out"
@@ -150,34 +201,47 @@ arm_port_checks() {
   tests/port/check-route.sh "$port_out/helixir-port-aarch64.zip"
   tests/port/check-signals.sh "$port_out/helixir-port-aarch64.zip" build-tests/tools/credits/helixir_credits
   rm -rf "$port_out"
-  echo "64-bit ARM step: $((SECONDS - aarch64_started)) s"
+  step_done
 }
 
-# fuzz_beside COMMAND...: a short fuzzing run of the data-file and replay readers beside COMMAND,
-# at a lower priority (the port's checks mostly wait for the game under qemu); its results
-# follow COMMAND's, and its status is the script's.
-fuzz_beside() {
-  local fuzz_log fuzz_pid fuzz_status=0
-  fuzz_log=$(mktemp)
-  nice -n 10 fuzz/run.sh 30 >"$fuzz_log" 2>&1 &
-  fuzz_pid=$!
-  # shellcheck disable=SC2064 # the names are fixed now
-  trap "kill $fuzz_pid 2>/dev/null; rm -f '$fuzz_log'" EXIT
-  "$@"
-  step "fuzzing the data-file readers"
-  wait "$fuzz_pid" || fuzz_status=$?
-  trap - EXIT
-  cat "$fuzz_log"
-  rm -f "$fuzz_log"
-  return "$fuzz_status"
+# The fuzzing and the debian13 step run beside the port's checks, which mostly wait for the game
+# under qemu, at a lower priority; their results follow the port's. The fuzzing is a short run of
+# the data-file and replay readers. The debian13 step (tools/debian13-check.sh) builds the whole
+# tree with warnings as errors in build-debian13/ and runs the in-process suite in a Debian 13 root
+# (the next release's compiler and libraries), with the working tree as it is seen read-only.
+beside_port() {
+  step fuzz "the data-file and replay readers fuzzed for a short while: started beside the port's checks"
+  beside fuzz nice -n 10 fuzz/run.sh 30
+  case $debian13 in
+    1)
+      step debian13 "the whole build and the in-process suite in a Debian 13 root: started beside the port's checks"
+      # The root made beside the first steps (the check makes it if that failed).
+      collect debian13 "the Debian 13 root" || true
+      beside debian13 nice -n 10 env HELIXIR_JOBS="$jobs" tools/debian13-check.sh
+      ;;
+    trixie) step debian13 "left out: this machine is Debian 13, whose build step is that check" ;;
+    *) step debian13 "left out (HELIXIR_TEST_DEBIAN13=0)" ;;
+  esac
 }
 
 if [ "${HELIXIR_TEST_ARM:-1}" = 1 ]; then
   source tools/arm-build.sh
   arm_32bit
   arm_64bit
-  fuzz_beside arm_port_checks
+  beside_port
+  arm_port_checks
 else
-  step "the handhelds' ARM: left out (HELIXIR_TEST_ARM=0)"
-  fuzz_beside true
+  step arm32 "left out (HELIXIR_TEST_ARM=0)"
+  step arm64 "left out (HELIXIR_TEST_ARM=0)"
+  step port "left out (HELIXIR_TEST_ARM=0)"
+  beside_port
 fi
+
+step fuzz "results"
+fuzz_status=0
+collect fuzz || fuzz_status=$?
+if [ "$debian13" = 1 ]; then
+  step debian13 "results"
+  collect debian13
+fi
+exit "$fuzz_status"

@@ -10,6 +10,7 @@
 #   tools/port/sound-libs.sh       its own list, and a deb-src line (helixir_ensure_deb_src)
 #   web/build-stack.sh             web-stack, and a deb-src line (helixir_ensure_deb_src)
 #   web/bench.sh, tests/web/run.sh their own lists (a headless browser, node)
+#   tools/debian13-check.sh        debian13, into its Debian 13 root
 #   tests/tools/debian_control.sh  none: it compares debian/control with the build list
 
 # To build and play.
@@ -49,6 +50,14 @@ HELIXIR_TEST_PACKAGES=(
   # The browser's SDL 1.2 layer, checked on the desktop against sdl12-compat (a unit test).
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev
 )
+
+# The Debian 13 root of tools/debian13-check.sh: the build packages and what the in-process suite
+# needs (the assets' generator and its fonts, GoogleTest, Google Benchmark, SDL2 for the browser
+# layer's check), and ccache for later builds; no window, browser or cross compiler.
+HELIXIR_DEBIAN13_PACKAGES=("${HELIXIR_BUILD_PACKAGES[@]}"
+  googletest libgtest-dev libbenchmark-dev
+  python3 python3-pil vorbis-tools fonts-dejavu-core fonts-dejavu-extra fonts-terminus
+  libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev ccache)
 
 # Installs whichever of the named packages are missing: with apt-get as root, through sudo
 # otherwise, or prints the command to run and fails.

@@ -5,6 +5,14 @@
 
 #include "SDL.h"
 
+// The layer's own sources include SDL2_ttf's header first: the font type and the C functions below
+// are then SDL2_ttf's own (its struct's tag differs between releases), and only the calls of the
+// namespace are ours. The game sees these declarations, of the same functions.
+#ifdef HELIXIR_WEB_SDL12_INTERNAL
+#ifndef SDL_TTF_MAJOR_VERSION
+#error "the layer includes <SDL2/SDL_ttf.h> before this header"
+#endif
+#else
 #include <SDL2/begin_code.h>
 
 extern "C" {
@@ -41,6 +49,7 @@ extern DECLSPEC int SDLCALL TTF_SizeText(TTF_Font* font, const char* text, int* 
 }
 
 #include <SDL2/close_code.h>
+#endif
 
 namespace sdl12
 {
