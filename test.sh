@@ -15,10 +15,11 @@
 #               runs every in-process test, a 20,000-frame demo and a game recorded on x86 under
 #               qemu-arm;
 #   arm64       the same suite and demo for today's 64-bit ARM handhelds under qemu-aarch64;
-#   port        makes the port's zip from the arm64 build, checks that its own SDL_mixer decodes
-#               every sound as Debian's does (check-sounds.sh), runs it on a bare device's root of
-#               Debian 12 and of Debian 13 (check-device.sh), through its own C library as on older
-#               firmware (check-route.sh), and in a window with signals in the name entry
+#   port        makes the port's zip from the arm64 build and runs tests/port's checks: its own
+#               SDL_mixer decodes every sound as Debian's does (check-sounds.sh); it runs on a bare
+#               device's root of Debian 12 and of Debian 13, whose Mesa drivers load with the
+#               game's library path (check-device.sh); through its own C library as on older
+#               firmware (check-route.sh); and in a window with signals in the name entry
 #               (check-signals.sh);
 #   fuzz        fuzzes the data-file and replay readers for a short while, beside port;
 #   debian13    builds everything with warnings as errors and runs the in-process suite in a Debian
@@ -186,7 +187,8 @@ arm_64bit() {
 # The port's zip made from the arm64 build; its sounds decoded with its own SDL_mixer and with
 # Debian's, byte for byte the same; the zip run by its launch script in a root holding only the C
 # library and SDL2, as a handheld's firmware offers, of Debian 12 and of Debian 13 (a newer C
-# library and SDL2, as newer firmware has); the route for firmware with an older C library: the
+# library and SDL2, as newer firmware has; in a root with Mesa, its GBM/DRI drivers and EGL load
+# with the library path the script gives the game); the route for firmware with an older C library: the
 # launch script's choice, the game on the zip's own loader and C library in the Debian 12 root
 # (about 20 s); then its game in a window under Xvfb: TERM in the name entry and during a store
 # that waits for the lock keeps the entry (about 40 s).
