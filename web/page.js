@@ -4,9 +4,10 @@
 //
 // What it shares with web/startup.js, which runs inside helixir.js:
 //   set here, called there:   Module.environment (the game's environment variables),
-//                             Module.onWaitingForOtherTab(waiting), Module.onStorageProblem(why),
+//                             Module.onWaitingForOtherTab(waiting), Module.onStorageProblem(why, words),
 //                             Module.onReplayChosen(mode, name)
 //   set there, called here:   Module.newestReplays(count), Module.openReplay(mode, name, bytes)
+//                             (each returns a promise)
 //   exported by the program:  Module._helixir_page_key(code, down), Module._helixir_page_focus(gained)
 'use strict';
 (function () {
@@ -157,10 +158,11 @@
   function focusGame(gained) {
     if (typeof Module._helixir_page_focus === 'function' && Module.calledRun) Module._helixir_page_focus(gained ? 1 : 0);
   }
-  function listReplays() {
+  // (A tab waiting for another reads them from the browser's storage, so the list comes later.)
+  async function listReplays() {
+    const kept = typeof Module.newestReplays === 'function' ? await Module.newestReplays(SHOWN_REPLAYS) : [];
     links.forEach((url) => URL.revokeObjectURL(url));
     links = [];
-    const kept = typeof Module.newestReplays === 'function' && Module.calledRun ? Module.newestReplays(SHOWN_REPLAYS) : [];
     list.replaceChildren(...kept.map((replay) => {
       const item = document.createElement('li');
       const link = document.createElement('a');
@@ -207,8 +209,8 @@
   function openChosen(mode) {
     const file = picker.files[0];
     if (!file || typeof Module.openReplay !== 'function') return;
-    file.arrayBuffer().then((buffer) => {
-      problem.textContent = Module.openReplay(mode, file.name, new Uint8Array(buffer));
+    file.arrayBuffer().then((buffer) => Module.openReplay(mode, file.name, new Uint8Array(buffer))).then((said) => {
+      problem.textContent = said;
     }, (error) => {
       problem.textContent = `The file could not be read: ${error && error.message || error}`;
     });
@@ -234,10 +236,11 @@
       words.textContent = 'The game is open in another tab: it starts here when that tab is closed.';
       if (waiting) notice.replaceChildren(words); else notice.replaceChildren();
     },
-    // Said once, over the picture's top until the player's first touch, click or key.
-    onStorageProblem: function () {
+    // Said once, over the picture's top until the player's first touch, click or key: that the
+    // browser refuses storage, or the words startup.js gives (the site's data cleared meanwhile).
+    onStorageProblem: function (why, said) {
       const words = document.createElement('span');
-      words.textContent = 'This browser does not let the page store files: scores and settings will not be kept.';
+      words.textContent = said || 'This browser does not let the page store files: scores and settings will not be kept.';
       notice.replaceChildren(words);
       const clear = () => {
         notice.replaceChildren();

@@ -2,89 +2,95 @@
 // the first score table) comes packed in helixir.data at /. The player's own files live in the
 // home folder, kept in the browser's IndexedDB: the game plays in ~/.local/share/helixir, as the
 // desktop's launcher sets it up (the shipped items linked in, a copy of the shipped table made
-// once), and its settings are ~/.config/helixir/settings.ini. What the game writes there is
-// stored after each save, and when the page is hidden or left.
+// once), and its settings are ~/.config/helixir/settings.ini.
+//
+// The home is read from IndexedDB into memory at the start. After that a file is stored only
+// when the game's writer hands it over (web/store.js: each file it saves, once in place, and the
+// replays' folder after pruning); the game waits for the store and hears of a refusal as of a
+// full or unwritable disk. When the page is left the game's window closes, as on a desktop: a
+// name being entered is kept and the settings written, each stored on its way out.
 (function () {
   var HOME = '/home/web_user';
   var WORK = HOME + '/.local/share/helixir';
+  var REPLAYS = WORK + '/replays';
   var SHIPPED = ['font', 'images', 'sounds', 'music', 'credits.crd'];
 
-  var kept = true; // false once storage has failed: the game plays on without it
-  var syncing = false;
-  var again = false;
+  // The home's records in IndexedDB: one a file or folder, keyed by its full path, { timestamp,
+  // mode, contents } for a file and { timestamp, mode } for a folder (as the pages before this
+  // one kept them, so the player's files carry over).
+  var DB_NAME = HOME;
+  var DB_VERSION = 21;
+  var STORE = 'FILE_DATA';
+  // What a save cut short left beside its file ("scores.txt.tmp42"): never stored, and dropped
+  // where an older page stored one.
+  var TEMPORARY = /\.tmp[0-9]+(\.[0-9]+)?$/;
 
-  function storageFailed(why) {
-    if (!kept) return;
-    kept = false;
-    console.warn('helixir: scores and settings will not be kept in this browser: ' + why);
-    if (Module.onStorageProblem) Module.onStorageProblem(why);
+  var database = null; // the open connection of a tab that stores
+  var storing = false; // this tab stores what the game saves (the tab that plays, with storage)
+  var lost = false; // the connection was closed under the page: the whole home is stored again
+  var leaving = false; // the page is being left: stores are sent, and not waited for
+  var ended = false; // the program has ended
+  var broken = {}; // path: true for a record that is no file or folder (see place)
+
+  function say(what) {
+    console.warn('helixir: ' + what);
+  }
+  function describe(error) {
+    return String(error && (error.name || error.message) || error);
+  }
+  // Tells the page; words, when given, say it for the player instead of the page's own.
+  function tellPage(why, words) {
+    if (Module.onStorageProblem) Module.onStorageProblem(why, words);
   }
 
-  // One store at a time; a save made during one is stored right after it.
-  function store() {
-    if (!kept) return;
-    if (syncing) {
-      again = true;
+  function openDatabase(callback) {
+    var request;
+    try {
+      request = indexedDB.open(DB_NAME, DB_VERSION);
+    } catch (e) {
+      callback(e);
       return;
     }
-    syncing = true;
-    FS.syncfs(false, function (error) {
-      syncing = false;
-      if (error) {
-        storageFailed(String(error && (error.message || error.name) || error));
-        return;
-      }
-      if (again) {
-        again = false;
-        store();
-      }
-    });
-  }
-  var storeSoon = null;
-  function storeAfterSave() {
-    if (storeSoon === null) {
-      storeSoon = setTimeout(function () {
-        storeSoon = null;
-        store();
-      }, 0);
-    }
-  }
-  function isHome(path) {
-    return typeof path === 'string' && path.indexOf(HOME + '/') === 0;
+    var created = false;
+    request.onupgradeneeded = function (event) {
+      created = event.oldVersion === 0;
+      var db = request.result;
+      var store = db.objectStoreNames.contains(STORE) ? request.transaction.objectStore(STORE)
+        : db.createObjectStore(STORE);
+      if (!store.indexNames.contains('timestamp')) store.createIndex('timestamp', 'timestamp', { unique: false });
+    };
+    request.onsuccess = function () {
+      callback(null, request.result, created);
+    };
+    request.onerror = function (event) {
+      event.preventDefault();
+      callback(request.error || new Error('IndexedDB refused'));
+    };
   }
 
-  // The links to the shipped data are made anew at each start and never stored: IndexedDB keeps
-  // files and folders, and would store a copy of what a link leads to.
-  function storedEntries(mount, callback) {
-    var entries = {};
-    var check = [mount.mountpoint];
-    while (check.length) {
-      var folder = check.pop();
-      var names;
-      try {
-        names = FS.readdir(folder);
-      } catch (e) {
-        return callback(e);
-      }
-      for (var i = 0; i < names.length; i++) {
-        if (names[i] === '.' || names[i] === '..') continue;
-        var path = PATH.join2(folder, names[i]);
-        var stat;
-        try {
-          stat = FS.lstat(path);
-        } catch (e) {
-          return callback(e);
-        }
-        if (FS.isLink(stat.mode)) continue;
-        if (broken[path]) {
-          entries[path] = { 'timestamp': broken[path] }; // as stored: nothing to store or remove
-          continue;
-        }
-        if (FS.isDir(stat.mode)) check.push(path);
-        entries[path] = { 'timestamp': stat.mtime };
-      }
+  // Every record of the store (or those whose keys lie in range), as { path, record }.
+  function readRecords(db, range, callback) {
+    var found = [];
+    var transaction;
+    try {
+      transaction = db.transaction([STORE], 'readonly');
+      var cursor = transaction.objectStore(STORE).openCursor(range || null);
+      cursor.onsuccess = function () {
+        var at = cursor.result;
+        if (!at) return;
+        found.push({ path: at.key, record: at.value });
+        at.continue();
+      };
+    } catch (e) {
+      callback(e);
+      return;
     }
-    return callback(null, { type: 'local', entries: entries });
+    transaction.oncomplete = function () {
+      callback(null, found);
+    };
+    transaction.onabort = function () {
+      callback(transaction.error || new Error('aborted'));
+    };
   }
 
   function mkdirs(path) {
@@ -95,45 +101,275 @@
       if (!FS.analyzePath(at).exists) FS.mkdir(at);
     });
   }
+  function folderOf(path) {
+    return path.slice(0, path.lastIndexOf('/')) || '/';
+  }
 
-  // A stored record that is no file or folder (its bytes gone, another type in their place) is
+  // The records into the memory's home. A file's folders are made when their own records are
+  // missing. A record that is no file or folder (its bytes gone, another type in their place) is
   // what an unreadable file is on the desktop: a folder stands in its place, so the game says it
-  // cannot read it and goes on without it (the default table for a broken table), and the record
-  // is left in IndexedDB as it is, never stored over. The rest of the home loads as usual.
-  var broken = {}; // path: the record's timestamp
-  function usable(entry) {
-    if (!entry || typeof entry !== 'object' || !(entry.timestamp instanceof Date)) return false;
-    if (FS.isDir(entry.mode)) return true;
-    return FS.isFile(entry.mode) && ArrayBuffer.isView(entry.contents);
-  }
-  var storeLocalEntry = null; // IDBFS's own, set when the home is loaded
-  function storeOrStandIn(path, entry, callback) {
-    if (usable(entry)) return storeLocalEntry(path, entry, callback);
-    try {
-      FS.mkdirTree(path);
-      broken[path] = entry && entry.timestamp instanceof Date ? entry.timestamp : new Date(0);
-    } catch (e) {
-      return callback(e);
-    }
-    return callback(null);
+  // cannot read it and goes on without it (the default table for a broken table); the record is
+  // never stored over. One record that cannot be placed is said and left out; the rest load.
+  // Returns the temporaries' records, to be dropped.
+  function place(records) {
+    var stale = [];
+    records.forEach(function (item) {
+      var path = item.path;
+      var record = item.record;
+      if (typeof path !== 'string' || path.indexOf(HOME + '/') !== 0) return;
+      if (TEMPORARY.test(path)) {
+        stale.push(path);
+        return;
+      }
+      try {
+        if (record && typeof record === 'object' && FS.isDir(record.mode)) {
+          mkdirs(path);
+        } else if (record && typeof record === 'object' && FS.isFile(record.mode) &&
+                   ArrayBuffer.isView(record.contents)) {
+          mkdirs(folderOf(path));
+          var bytes = record.contents;
+          FS.writeFile(path, new Uint8Array(bytes.buffer, bytes.byteOffset, bytes.byteLength));
+          if (record.timestamp instanceof Date) FS.utime(path, record.timestamp.getTime(), record.timestamp.getTime());
+        } else {
+          mkdirs(path);
+          broken[path] = true;
+        }
+      } catch (e) {
+        say(path + ' could not be read from the browser\'s storage: ' + describe(e));
+      }
+    });
+    return stale;
   }
 
-  // Before the data is there: the home folder from IndexedDB.
-  function loadHome() {
-    IDBFS.getLocalSet = storedEntries;
-    storeLocalEntry = IDBFS.storeLocalEntry;
-    IDBFS.storeLocalEntry = storeOrStandIn;
-    FS.mount(IDBFS, {}, HOME);
-    addRunDependency('helixir-home');
-    try {
-      FS.syncfs(true, function (error) {
-        if (error) storageFailed(String(error && (error.message || error.name) || error));
-        removeRunDependency('helixir-home');
+  function fileRecord(path, stat) {
+    return { timestamp: stat.mtime, mode: stat.mode, contents: FS.readFile(path) };
+  }
+
+  // Every file and folder of the home as records to store (not the links to the shipped data,
+  // nor stand-ins, nor temporaries).
+  function homeRecords() {
+    var records = [];
+    var check = [HOME];
+    while (check.length) {
+      var folder = check.pop();
+      FS.readdir(folder).forEach(function (name) {
+        if (name === '.' || name === '..') return;
+        var path = folder + '/' + name;
+        var stat = FS.lstat(path);
+        if (FS.isLink(stat.mode) || broken[path] || TEMPORARY.test(path)) return;
+        if (FS.isDir(stat.mode)) {
+          check.push(path);
+          records.push({ path: path, record: { timestamp: stat.mtime, mode: stat.mode } });
+        } else if (FS.isFile(stat.mode)) {
+          records.push({ path: path, record: fileRecord(path, stat) });
+        }
       });
-    } catch (e) {
-      storageFailed(String(e && e.message || e));
-      removeRunDependency('helixir-home');
     }
+    return records;
+  }
+
+  // The connection, opened again where it was closed under the page (the site's data cleared in
+  // the browser): then the whole home is stored first, as the store may have been emptied.
+  function connection(callback) {
+    if (database) {
+      callback(null, database);
+      return;
+    }
+    openDatabase(function (error, db) {
+      if (error) {
+        callback(error);
+        return;
+      }
+      watch(db);
+      if (!lost) {
+        callback(null, db);
+        return;
+      }
+      var records;
+      try {
+        records = homeRecords();
+      } catch (e) {
+        callback(e);
+        return;
+      }
+      write(db, records, [], null, function (failure) {
+        if (failure) {
+          callback(failure);
+          return;
+        }
+        lost = false;
+        tellPage('stored-again', 'This site\'s data was cleared in the browser: the game has stored its files again.');
+        callback(null, db);
+      });
+    });
+  }
+  function watch(db) {
+    database = db;
+    // The browser closes the connection when the site's data is cleared.
+    // The clearing goes on for a moment after: the home is stored again once it can be, and
+    // failing that at the next save.
+    db.onclose = function () {
+      if (database === db) database = null;
+      lost = true;
+      say('the site\'s stored data was cleared in the browser: the home is stored again');
+      var tries = [200, 1000, 3000];
+      var again = function () {
+        if (!lost) return;
+        connection(function (error) {
+          if (!error) return;
+          if (tries.length) {
+            setTimeout(again, tries.shift());
+            return;
+          }
+          say('the home cannot be stored again now: ' + describe(error));
+          tellPage('cleared', 'This site\'s data was cleared in the browser, and the page cannot store files now: ' +
+            'scores and settings will not be kept until it can.');
+        });
+      };
+      setTimeout(again, tries.shift());
+    };
+    // Another page wants the store changed (a newer build): this one lets it, and opens it again
+    // when it next stores.
+    db.onversionchange = function () {
+      db.close();
+      if (database === db) database = null;
+    };
+  }
+
+  // One transaction: the records put, the paths removed, and in the folder `trim` the records of
+  // what it no longer holds removed. done(error) once it is on the disk; while the page is being
+  // left, as soon as it is sent (the browser finishes it on its own).
+  function write(db, records, removals, trim, done) {
+    var answered = false;
+    var answer = function (error) {
+      if (answered) return;
+      answered = true;
+      done(error);
+    };
+    var transaction;
+    try {
+      transaction = db.transaction([STORE], 'readwrite');
+      var store = transaction.objectStore(STORE);
+      records.forEach(function (item) {
+        store.put(item.record, item.path);
+      });
+      removals.forEach(function (path) {
+        store.delete(path);
+      });
+      if (trim) {
+        var prefix = trim.folder + '/';
+        var keys = store.openKeyCursor(IDBKeyRange.bound(prefix, prefix + '\uffff'));
+        keys.onsuccess = function () {
+          var at = keys.result;
+          if (!at) {
+            if (transaction.commit) transaction.commit();
+            return;
+          }
+          var name = at.key.slice(prefix.length);
+          if (name.indexOf('/') < 0 && trim.names.indexOf(name) < 0) store.delete(at.key);
+          at.continue();
+        };
+      } else if (transaction.commit) {
+        // Sent now, so a page closed right after keeps it.
+        transaction.commit();
+      }
+    } catch (e) {
+      if (transaction) {
+        try {
+          transaction.abort();
+        } catch (ignored) { /* ended already */ }
+      }
+      answer(e);
+      return;
+    }
+    transaction.oncomplete = function () {
+      answer(null);
+    };
+    transaction.onabort = function () {
+      answer(transaction.error || new Error('aborted'));
+    };
+    if (leaving) answer(null);
+  }
+
+  // The game's writer hands over a path (web/store.js; absolute, or in the game's folder): the
+  // file stored as it is now, a removed file's record removed, a folder's records of what it no
+  // longer holds removed. done(refusal): null once stored, 'full' when the browser has no room
+  // left for the site, else 'refused'.
+  Module.helixirKeep = function (given, done) {
+    var path = PATH.normalize(given.charAt(0) === '/' ? given : FS.cwd() + '/' + given);
+    if (!storing || path.indexOf(HOME + '/') !== 0 || TEMPORARY.test(path)) {
+      done(null);
+      return;
+    }
+    var records = [];
+    var removals = [];
+    var trim = null;
+    try {
+      var stat = FS.analyzePath(path).exists ? FS.lstat(path) : null;
+      if (!stat) {
+        removals.push(path);
+      } else if (FS.isFile(stat.mode)) {
+        records.push({ path: path, record: fileRecord(path, stat) });
+      } else if (FS.isDir(stat.mode)) {
+        trim = { folder: path, names: FS.readdir(path) };
+      }
+    } catch (e) {
+      say(path + ' could not be read to be stored: ' + describe(e));
+      done('refused');
+      return;
+    }
+    connection(function (error, db) {
+      if (error) {
+        finish(error);
+        return;
+      }
+      write(db, records, removals, trim, finish);
+    });
+    function finish(error) {
+      if (!error) {
+        done(null);
+        return;
+      }
+      say(path + ' was not stored: ' + describe(error));
+      done(error.name === 'QuotaExceededError' ? 'full' : 'refused');
+    }
+  };
+
+  // Before the data is there: the home folder from IndexedDB. A tab that stores keeps the
+  // connection; a replay's run reads the player's settings and stores nothing.
+  function loadHome(stores, loaded) {
+    mkdirs(HOME);
+    openDatabase(function (error, db) {
+      if (error) {
+        say('scores and settings will not be kept in this browser: ' + describe(error));
+        tellPage('refused');
+        loaded();
+        return;
+      }
+      readRecords(db, null, function (failure, records) {
+        if (failure) {
+          say('scores and settings will not be kept in this browser: ' + describe(failure));
+          tellPage('refused');
+          db.close();
+          loaded();
+          return;
+        }
+        var stale = place(records);
+        if (!stores) {
+          db.close();
+          loaded();
+          return;
+        }
+        watch(db);
+        storing = true;
+        if (stale.length) {
+          write(db, [], stale, null, function (e) {
+            if (e) say('what older saves left behind stays in the browser\'s storage: ' + describe(e));
+          });
+        }
+        loaded();
+      });
+    });
   }
 
   // With the data and the stored files in place, before the game starts: its working folder.
@@ -149,78 +385,188 @@
     });
     if (!FS.analyzePath(WORK + '/scores.txt').exists && FS.analyzePath('/scores.txt').exists) {
       FS.writeFile(WORK + '/scores.txt', FS.readFile('/scores.txt'));
+      Module.helixirKeep(WORK + '/scores.txt', function () {});
     }
     FS.chdir(WORK);
-
-    // What the game writes in its home is stored once the write is done: a file closed after
-    // writing, a rename (the table, the settings and each replay are written beside and renamed
-    // into place), a removal.
-    var close = FS.close;
-    FS.close = function (stream) {
-      var writing = stream && (stream.flags & 3) !== 0 && isHome(stream.path);
-      var result = close.apply(this, arguments);
-      if (writing) storeAfterSave();
-      return result;
-    };
-    ['rename', 'unlink', 'rmdir', 'mkdir'].forEach(function (name) {
-      var original = FS[name];
-      FS[name] = function (path) {
-        var result = original.apply(this, arguments);
-        if (isHome(path)) storeAfterSave();
-        return result;
-      };
-    });
-    store();
   }
 
-  // A page being left or hidden may never run again: what is not stored yet is stored now.
-  window.addEventListener('pagehide', store);
-  document.addEventListener('visibilitychange', function () {
-    if (document.visibilityState === 'hidden') store();
+  // A page being left may never run again: the game's window closes, and the game runs at once
+  // until it has ended (it keeps a name being entered, writes its settings, each stored on its
+  // way), for at most half a second. A wait of the game's for something else (a store) is not
+  // ended: what it stores is on its way already.
+  var LEAVING_MS = 500;
+  function leave() {
+    if (!storing || ended || leaving || !Module.calledRun || typeof Module._helixir_page_close !== 'function' ||
+        typeof Module.helixirWakeNow !== 'function') return;
+    leaving = true;
+    try {
+      Module._helixir_page_close();
+      var until = Date.now() + LEAVING_MS;
+      while (!ended && Date.now() < until && Module.helixirWakeNow()) { /* the game runs */ }
+    } catch (e) {
+      // The program's end (exit) comes this way.
+    }
+  }
+  window.addEventListener('pagehide', leave);
+  // A page kept by the browser for the Back button, once left, has no game any more.
+  window.addEventListener('pageshow', function (event) {
+    if (event.persisted && leaving) location.reload();
   });
 
-  // The replays the player keeps, newest first, for the page to offer: { name, bytes } each. Only
-  // the names the game gives its replays ("20261216-203015-00412.hxr").
-  var REPLAYS = WORK + '/replays';
+  // The replays the player keeps, newest first, for the page to offer: a promise of { name,
+  // bytes } each. Only the names the game gives its replays ("20261216-203015-00412.hxr"). A tab
+  // that waits for another reads them from the browser's storage.
+  var REPLAY_NAME = /^[0-9]{8}-[0-9]{6}-[0-9]{5,}(-[0-9]+)?\.hxr$/;
+  var homeHere = false;
   Module.newestReplays = function (count) {
-    var names;
-    try {
-      names = FS.readdir(REPLAYS);
-    } catch (e) {
-      return [];
+    if (homeHere) {
+      var names;
+      try {
+        names = FS.readdir(REPLAYS);
+      } catch (e) {
+        names = [];
+      }
+      return Promise.resolve(names.filter(function (name) {
+        return REPLAY_NAME.test(name);
+      }).sort().reverse().slice(0, count).map(function (name) {
+        return { name: name, bytes: FS.readFile(REPLAYS + '/' + name) };
+      }));
     }
-    return names.filter(function (name) {
-      return /^[0-9]{8}-[0-9]{6}-[0-9]{5,}(-[0-9]+)?\.hxr$/.test(name);
-    }).sort().reverse().slice(0, count).map(function (name) {
-      return { name: name, bytes: FS.readFile(REPLAYS + '/' + name) };
+    return new Promise(function (resolve) {
+      openDatabase(function (error, db) {
+        if (error) {
+          resolve([]);
+          return;
+        }
+        var prefix = REPLAYS + '/';
+        readRecords(db, IDBKeyRange.bound(prefix, prefix + '\uffff'), function (failure, records) {
+          db.close();
+          if (failure) {
+            resolve([]);
+            return;
+          }
+          resolve(records.map(function (item) {
+            return { name: item.path.slice(prefix.length), record: item.record };
+          }).filter(function (item) {
+            return REPLAY_NAME.test(item.name) && item.record && ArrayBuffer.isView(item.record.contents);
+          }).sort(function (a, b) {
+            return a.name < b.name ? 1 : a.name > b.name ? -1 : 0;
+          }).slice(0, count).map(function (item) {
+            return { name: item.name, bytes: item.record.contents };
+          }));
+        });
+      });
     });
   };
 
   // A replay file the player chose on the page, to watch (--replay) or to verify (--verify). The
   // game's loop cannot be told to end and start another run, so the page is loaded again and the
-  // file handed over in the tab's sessionStorage (kept across the reload, gone with the tab, and
-  // there even where IndexedDB is refused); the new start takes it out, writes it to a scratch
-  // file of a fixed name outside the home (never stored) and starts the program with the option
-  // and that file. A reload after that plays again.
+  // file handed over: its bytes in an IndexedDB store of their own, under a key of this tab's,
+  // and the mode, name and key in the tab's sessionStorage (kept across the reload, gone with the
+  // tab). Where IndexedDB is refused, a small file goes in sessionStorage as text. The new start
+  // takes it out, writes it to a scratch file outside the home (never stored) and starts the
+  // program with the option and that file; what the program says names the player's file. A
+  // reload after that plays again. Returns a promise of what went wrong, in words ('' if nothing).
   var HANDED = 'helixir-replay';
+  var TAB = 'helixir-tab';
+  var HANDOVER_DB = 'helixir-handover';
+  var HANDOVER_STORE = 'replays';
   var CHOSEN_FOLDER = '/tmp/helixir';
   var CHOSEN = CHOSEN_FOLDER + '/chosen.hxr';
   var MAX_REPLAY_BYTES = 16 * 1024 * 1024; // what the game reads of a replay at most
-  Module.openReplay = function (mode, name, bytes) {
-    if (mode !== 'watch' && mode !== 'verify') return 'unknown mode';
-    if (bytes.length > MAX_REPLAY_BYTES) return 'The file is too large to be a replay.';
+  var MAX_TEXT_BYTES = 2 * 1024 * 1024; // what sessionStorage holds of it as text, at least
+
+  function handover(callback) {
+    var request;
+    try {
+      request = indexedDB.open(HANDOVER_DB, 1);
+    } catch (e) {
+      callback(e);
+      return;
+    }
+    request.onupgradeneeded = function () {
+      request.result.createObjectStore(HANDOVER_STORE);
+    };
+    request.onsuccess = function () {
+      callback(null, request.result);
+    };
+    request.onerror = function (event) {
+      event.preventDefault();
+      callback(request.error || new Error('IndexedDB refused'));
+    };
+  }
+  function tabKey() {
+    var key = sessionStorage.getItem(TAB);
+    if (!key) {
+      key = String(Date.now()) + '-' + String(Math.random()).slice(2);
+      sessionStorage.setItem(TAB, key);
+    }
+    return key;
+  }
+  function asText(bytes) {
     var text = '';
     for (var i = 0; i < bytes.length; i += 8192) {
       text += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));
     }
-    try {
-      sessionStorage.setItem(HANDED, JSON.stringify({ mode: mode, name: String(name), bytes: text }));
-    } catch (e) {
-      return 'The browser would not hold the file for the page: ' + (e && e.name || e);
-    }
-    location.reload();
-    return '';
+    return text;
+  }
+  Module.openReplay = function (mode, name, bytes) {
+    if (mode !== 'watch' && mode !== 'verify') return Promise.resolve('unknown mode');
+    if (bytes.length > MAX_REPLAY_BYTES) return Promise.resolve('The file is too large to be a replay.');
+    var refused = function (error) {
+      return 'The browser would not hold the file for the page: ' + describe(error);
+    };
+    return new Promise(function (resolve) {
+      var key;
+      try {
+        key = tabKey();
+      } catch (e) {
+        resolve(refused(e));
+        return;
+      }
+      handover(function (error, db) {
+        if (error) {
+          // Without IndexedDB: as text in sessionStorage, which holds a few megabytes.
+          if (bytes.length > MAX_TEXT_BYTES) {
+            resolve(refused(error));
+            return;
+          }
+          try {
+            sessionStorage.setItem(HANDED, JSON.stringify({ mode: mode, name: String(name), bytes: asText(bytes) }));
+          } catch (e) {
+            resolve(refused(e));
+            return;
+          }
+          resolve('');
+          location.reload();
+          return;
+        }
+        try {
+          var transaction = db.transaction([HANDOVER_STORE], 'readwrite');
+          transaction.objectStore(HANDOVER_STORE).put({ bytes: bytes, time: new Date() }, key);
+          transaction.oncomplete = function () {
+            db.close();
+            try {
+              sessionStorage.setItem(HANDED, JSON.stringify({ mode: mode, name: String(name), key: key }));
+            } catch (e) {
+              resolve(refused(e));
+              return;
+            }
+            resolve('');
+            location.reload();
+          };
+          transaction.onabort = function () {
+            db.close();
+            resolve(refused(transaction.error));
+          };
+        } catch (e) {
+          db.close();
+          resolve(refused(e));
+        }
+      });
+    });
   };
+
   var chosen = null;
   try {
     var handed = sessionStorage.getItem(HANDED);
@@ -231,30 +577,73 @@
   } catch (e) {
     chosen = null;
   }
-  if (!chosen || (chosen.mode !== 'watch' && chosen.mode !== 'verify') || typeof chosen.bytes !== 'string' ||
-      chosen.bytes.length > MAX_REPLAY_BYTES) {
+  if (!chosen || (chosen.mode !== 'watch' && chosen.mode !== 'verify') ||
+      !(typeof chosen.key === 'string' || (typeof chosen.bytes === 'string' && chosen.bytes.length <= MAX_REPLAY_BYTES))) {
     chosen = null;
   } else {
+    chosen.name = String(chosen.name);
     Module.arguments = [chosen.mode === 'watch' ? '--replay' : '--verify', CHOSEN];
-    if (Module.onReplayChosen) Module.onReplayChosen(chosen.mode, String(chosen.name));
+    if (Module.onReplayChosen) Module.onReplayChosen(chosen.mode, chosen.name);
+    // What the program says of the file names the player's file, not the scratch copy.
+    ['print', 'printErr'].forEach(function (name) {
+      var own = Module[name];
+      if (typeof own !== 'function') return;
+      Module[name] = function (text) {
+        own(String(text).split(CHOSEN).join(chosen.name));
+      };
+    });
+  }
+  // The chosen file's bytes, from where the last start put them.
+  function fetchChosen(fetched) {
+    if (typeof chosen.bytes === 'string') {
+      var bytes = new Uint8Array(chosen.bytes.length);
+      for (var i = 0; i < bytes.length; i++) bytes[i] = chosen.bytes.charCodeAt(i) & 0xFF;
+      chosen.bytes = bytes;
+      fetched();
+      return;
+    }
+    handover(function (error, db) {
+      if (error) {
+        say('the chosen replay could not be taken over: ' + describe(error));
+        fetched();
+        return;
+      }
+      try {
+        var transaction = db.transaction([HANDOVER_STORE], 'readwrite');
+        var store = transaction.objectStore(HANDOVER_STORE);
+        var get = store.get(chosen.key);
+        get.onsuccess = function () {
+          var found = get.result;
+          if (found && ArrayBuffer.isView(found.bytes)) chosen.bytes = found.bytes;
+          store.delete(chosen.key);
+        };
+        transaction.oncomplete = transaction.onabort = function () {
+          db.close();
+          fetched();
+        };
+      } catch (e) {
+        db.close();
+        say('the chosen replay could not be taken over: ' + describe(e));
+        fetched();
+      }
+    });
   }
   function writeChosen() {
-    if (!chosen) return;
-    var bytes = new Uint8Array(chosen.bytes.length);
-    for (var i = 0; i < bytes.length; i++) bytes[i] = chosen.bytes.charCodeAt(i) & 0xFF;
+    if (!chosen || !ArrayBuffer.isView(chosen.bytes)) return;
     mkdirs(CHOSEN_FOLDER);
-    FS.writeFile(CHOSEN, bytes);
+    FS.writeFile(CHOSEN, new Uint8Array(chosen.bytes.buffer, chosen.bytes.byteOffset, chosen.bytes.byteLength));
     chosen.bytes = null;
   }
 
   // Settings the page's owner gives the program's environment (a test fixes the clock's second).
   var environment = Module.environment;
 
-  // One tab of the game at a time per site: each stores the whole home folder, so a second one
-  // would write over the first's scores. A second tab says so and waits until the first is
-  // closed, then starts from what the first stored.
+  // One tab of the game at a time per site: each keeps the whole home in memory, so a second one
+  // would store over the first's scores. A second tab says so and waits until the first is
+  // closed, then starts from what the first stored. A replay's run stores nothing and need not
+  // wait.
   function oneTab(start) {
-    if (!navigator.locks || !navigator.locks.request) {
+    if (chosen || !navigator.locks || !navigator.locks.request) {
       start();
       return;
     }
@@ -286,13 +675,23 @@
         ENV[name] = String(environment[name]);
       });
     }
-    addRunDependency('helixir-one-tab');
+    addRunDependency('helixir-home');
     oneTab(function () {
-      loadHome();
-      removeRunDependency('helixir-one-tab');
+      loadHome(!chosen, function () {
+        homeHere = true;
+        removeRunDependency('helixir-home');
+      });
     });
+    if (chosen) {
+      addRunDependency('helixir-chosen');
+      fetchChosen(function () {
+        removeRunDependency('helixir-chosen');
+      });
+    }
     addOnPreMain(setUpWork);
     addOnPreMain(writeChosen);
-    addOnExit(store);
+    addOnExit(function () {
+      ended = true;
+    });
   });
 })();

@@ -5,9 +5,19 @@
 // game's clock had it due, and, as the game counts its next frame from the moment it ran, fewer
 // frames a second than on the desktop. Here each wait sets its timeout from a message's task,
 // where that nesting starts again from none, so the timeout is as long as asked.
+//
+// A page being left cannot wait for timeouts: Module.helixirWakeNow() ends the wait going on at
+// once (the program runs on until its next wait) and says whether there was one. Each wait is
+// ended once, whichever comes first.
 mergeInto(LibraryManager.library, {
-  $helixirWaiter: { channel: null, next: null },
+  $helixirWaiter: { channel: null, next: null, wake: null },
   helixir_wait__deps: ['$safeSetTimeout', '$helixirWaiter'],
+  helixir_wait__postset: 'Module["helixirWakeNow"] = function () {\n' +
+    '  var wake = helixirWaiter.wake;\n' +
+    '  if (!wake) return false;\n' +
+    '  wake();\n' +
+    '  return true;\n' +
+    '};',
   helixir_wait: function (ms) {
     Asyncify.handleSleep(function (wakeUp) {
       var waiter = helixirWaiter;
@@ -19,8 +29,15 @@ mergeInto(LibraryManager.library, {
           if (next) next();
         };
       }
+      var wake = function () {
+        if (waiter.wake !== wake) return; // ended already
+        waiter.wake = null;
+        waiter.next = null;
+        wakeUp();
+      };
+      waiter.wake = wake;
       waiter.next = function () {
-        safeSetTimeout(wakeUp, ms);
+        safeSetTimeout(wake, ms);
       };
       waiter.channel.port2.postMessage(0);
     });

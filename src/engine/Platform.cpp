@@ -9,6 +9,13 @@
 #include <string>
 #include <unistd.h>
 
+#ifdef __EMSCRIPTEN__
+#include "core/data/AtomicFile.h"
+
+// web/store.js: stores a file of the player's, or a folder, in the page's IndexedDB.
+extern "C" int helixir_keep(const char* path);
+#endif
+
 #ifndef HELIXIR_HANDHELD
 #include <cerrno>
 #include <cstdio>
@@ -87,6 +94,10 @@ void prepareEnvironment()
     setenv("SDL12COMPAT_WINDOW_SCALING", "3", 0);
     setenv("SDL12COMPAT_SCALE_METHOD", "nearest", 0);
     setenv("SDL12COMPAT_USE_GAME_CONTROLLERS", "1", 0);
+#endif
+#ifdef __EMSCRIPTEN__
+    // The page's files are in memory and lost with it: each one saved is stored in the browser.
+    AtomicFile::setKeeper([](const std::string& path) { return helixir_keep(path.c_str()); });
 #endif
 }
 

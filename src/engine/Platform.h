@@ -8,7 +8,7 @@ namespace Platform
 
 // Before SDL starts. Desktop: a window scaled 3x with crisp nearest-neighbour pixels and
 // gamepads in SDL's game-controller layout, each only where the user's environment does not
-// already say otherwise.
+// already say otherwise. The page: what the game saves is stored in the browser.
 void prepareEnvironment();
 
 // Right after SDL has started its video. Desktop: false when SDL fell back to a video driver

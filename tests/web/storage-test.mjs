@@ -144,8 +144,12 @@ try {
       return false;
     }
   }, MARK));
-  // Something new in the home is stored as usual, and the broken record stays as it was.
-  await broken.evaluate((p) => Module.FS.writeFile(`${p}.2`, 'new'), MARK);
+  // Something new in the home is stored as usual (handed over as the game's writer hands each
+  // file it saves), and the broken record stays as it was.
+  await broken.evaluate((p) => {
+    Module.FS.writeFile(`${p}.2`, 'new');
+    Module.helixirKeep(`${p}.2`, () => {});
+  }, MARK);
   await waitUntil(broken, 'what is new in the home is stored as usual', () => record(broken, `${MARK}.2`),
     (r) => r !== null, STEP_LIMIT_MS);
   const left = await record(broken, TABLE);

@@ -8,11 +8,18 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace
 {
 
 constexpr const char* kTempMark = ".tmp";
+
+AtomicFile::Keeper& keeper()
+{
+    static AtomicFile::Keeper installed;
+    return installed;
+}
 
 // Closes a descriptor and, unless released, removes the temporary file it was written to.
 class TempFile
@@ -93,6 +100,16 @@ long saverOf(const std::string& suffix)
 
 } // namespace
 
+void AtomicFile::setKeeper(Keeper newKeeper)
+{
+    keeper() = std::move(newKeeper);
+}
+
+int AtomicFile::keep(const std::string& path)
+{
+    return keeper() ? keeper()(path) : 0;
+}
+
 std::string AtomicFile::folderOf(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');
@@ -162,6 +179,10 @@ bool AtomicFile::replace(const std::string& path, const std::string& bytes)
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
+    }
+    if (const int refused = keep(target)) {
+        errno = refused;
+        return false;
     }
     return true;
 }

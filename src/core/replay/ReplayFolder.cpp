@@ -78,7 +78,7 @@ std::vector<std::string> prune(const std::string& folder, const std::vector<std:
                                std::size_t others)
 {
     // What a save cut short by the end of its process left behind.
-    AtomicFile::removeStaleTemporariesIn(folder, [](const std::string& name) {
+    const int stale = AtomicFile::removeStaleTemporariesIn(folder, [](const std::string& name) {
         std::uint32_t score = 0;
         return parseName(name, score);
     });
@@ -114,6 +114,9 @@ std::vector<std::string> prune(const std::string& folder, const std::vector<std:
         if (fs::remove(fs::path(folder) / name, ec)) {
             removed.push_back(name);
         }
+    }
+    if (!removed.empty() || stale > 0) {
+        AtomicFile::keep(folder); // where files are kept elsewhere, the removed ones go there too
     }
     return removed;
 }

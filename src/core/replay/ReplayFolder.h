@@ -22,7 +22,8 @@ bool parseName(const std::string& name, std::uint32_t& score);
 // Removes what is not kept: for each score in the table, the newest replay showing that score
 // (as many as the table has entries with it), and the newest `others` of the rest. Only files
 // named as replays are touched. The temporary files of replays whose saving process died are
-// removed too. Returns the names of the replays removed.
+// removed too. Where files are kept elsewhere (AtomicFile::keep), the folder is stored after a
+// removal. Returns the names of the replays removed.
 std::vector<std::string> prune(const std::string& folder, const std::vector<std::uint32_t>& tableScores,
                                std::size_t others = kKeptOthers);
 } // namespace replayfolder

@@ -144,4 +144,85 @@ TEST(AtomicFile, TheFolderSweepTakesOnlyItsOwnNamesOfGoneProcesses)
     EXPECT_EQ(kept, dir.entries());
 }
 
+// Where files are kept elsewhere (the page keeps them in IndexedDB), the keeper is handed each
+// file once it is in place, whole, with no temporary beside it; and the replays' folder once
+// pruning removed some. A keeper that refuses makes the save fail with its reason, as a full
+// disk does, and leaves no temporary. The keeper is installed for the test only.
+TEST(AtomicFile, EveryWriterHandsItsFileToTheKeeperOnceInPlace)
+{
+    struct Writer {
+        const char* name;
+        std::string file;
+        std::function<int(const std::string& folder, const std::string& path)> write; // 0 or errno
+    };
+    const Writer writers[] = {
+        {"the score table", "scores.txt",
+         [](const std::string&, const std::string& path) {
+             ScoreFile table;
+             const ScoreFile::StoreReport report = table.store(path, "ABC", 500, 0);
+             return report.saved ? 0 : report.error;
+         }},
+        {"the settings", "settings.ini",
+         [](const std::string&, const std::string& path) {
+             SettingsFile settings;
+             settings.load(path);
+             SettingsFile::Changes changes;
+             changes.volume = 64;
+             errno = 0;
+             return settings.save(changes).saved ? 0 : (errno != 0 ? errno : -1);
+         }},
+        {"a replay", replayfolder::fileName(1700000000, 420),
+         [](const std::string&, const std::string& path) {
+             std::string why;
+             errno = 0;
+             return writeFileAtomically(path, {'H', 'X', 'R', 'P'}, why) ? 0 : (errno != 0 ? errno : -1);
+         }},
+    };
+    for (const Writer& w : writers) {
+        for (const int refusal : {0, ENOSPC}) {
+            SCOPED_TRACE(std::string(w.name) + (refusal ? ", refused" : ""));
+            TempDir dir;
+            const std::string path = dir.file(w.file);
+            std::vector<std::string> handed;
+            std::set<std::string> seenThen;
+            std::string contentsThen;
+            AtomicFile::setKeeper([&](const std::string& kept) {
+                handed.push_back(kept);
+                seenThen = dir.entries();
+                contentsThen = readBytes(kept);
+                return refusal;
+            });
+            const int result = w.write(dir.root(), path);
+            AtomicFile::setKeeper(nullptr);
+
+            EXPECT_EQ(refusal, result);
+            ASSERT_EQ(std::vector<std::string>{path}, handed);
+            EXPECT_EQ(readBytes(path), contentsThen) << "handed over whole, in place";
+            for (const std::string& name : seenThen) {
+                EXPECT_EQ(std::string::npos, name.find(".tmp")) << "a temporary beside it: " << name;
+            }
+            for (const std::string& name : dir.entries()) {
+                EXPECT_EQ(std::string::npos, name.find(".tmp")) << "a temporary left: " << name;
+            }
+        }
+    }
+
+    // Pruning hands over the folder once it removed replays, and only then.
+    TempDir dir;
+    for (int second = 0; second < 3; ++second) {
+        writeBytes(dir.file(replayfolder::fileName(1700000000 + second, 7)), "HXRP");
+    }
+    std::vector<std::string> handed;
+    AtomicFile::setKeeper([&](const std::string& kept) {
+        handed.push_back(kept);
+        return 0;
+    });
+    replayfolder::prune(dir.root(), {}, 3);
+    EXPECT_TRUE(handed.empty()) << "nothing removed, nothing to store";
+    replayfolder::prune(dir.root(), {}, 1);
+    AtomicFile::setKeeper(nullptr);
+    EXPECT_EQ(std::vector<std::string>{dir.root()}, handed);
+    EXPECT_EQ(1u, dir.entries().size());
+}
+
 } // namespace

@@ -515,3 +515,17 @@ extern "C" HELIXIR_PAGE_CALL int helixir_page_focus(int gained)
     e.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
     return ::SDL_PushEvent(&e) == 1 ? 0 : -1;
 }
+
+// The page is being left (closed, reloaded, navigated away): the window closes, as a desktop's
+// window manager closes it, and the game does what it does then (a name being entered is kept).
+extern "C" HELIXIR_PAGE_CALL int helixir_page_close()
+{
+#ifdef __EMSCRIPTEN__
+    // The page runs the game at once to its end (web/startup.js), without the browser's turns:
+    // a frame shown from now on does not wait for one (SDL2 would after each frame).
+    SDL_SetHint(SDL_HINT_EMSCRIPTEN_ASYNCIFY, "0");
+#endif
+    ::SDL_Event e{};
+    e.type = ::SDL_QUIT;
+    return ::SDL_PushEvent(&e) == 1 ? 0 : -1;
+}
