@@ -1,5 +1,5 @@
 // The game's files in the page. The shipped data (font, images, sounds, music, credits.crd and
-// the first score table) comes packed in helixir.data at /. The player's own files live in the
+// the first score table, with shipped.txt, the list of them) comes packed in helixir.data at /. The player's own files live in the
 // home folder, kept in the browser's IndexedDB: the game plays in ~/.local/share/helixir, as the
 // desktop's launcher sets it up (the shipped items linked in, a copy of the shipped table made
 // once), and its settings are ~/.config/helixir/settings.ini. What the game writes there is
@@ -7,7 +7,15 @@
 (function () {
   var HOME = '/home/web_user';
   var WORK = HOME + '/.local/share/helixir';
-  var SHIPPED = ['font', 'images', 'sounds', 'music', 'credits.crd'];
+  // The shipped items of a kind ('link' or 'copy'), from the list packed with the data.
+  function shipped(kind) {
+    var items = [];
+    FS.readFile('/shipped.txt', { encoding: 'utf8' }).split('\n').forEach(function (line) {
+      var fields = line.trim().split(/\s+/);
+      if (fields[0] && fields[0].charAt(0) !== '#' && fields[1] === kind) items.push(fields[0]);
+    });
+    return items;
+  }
 
   var kept = true; // false once storage has failed: the game plays on without it
   var syncing = false;
@@ -139,7 +147,7 @@
   // With the data and the stored files in place, before the game starts: its working folder.
   function setUpWork() {
     mkdirs(WORK);
-    SHIPPED.forEach(function (item) {
+    shipped('link').forEach(function (item) {
       var from = '/' + item;
       var to = WORK + '/' + item;
       if (!FS.analyzePath(from).exists) return;
@@ -147,9 +155,11 @@
       if (there.exists) return; // the player's own, or a link of this start
       FS.symlink(from, to);
     });
-    if (!FS.analyzePath(WORK + '/scores.txt').exists && FS.analyzePath('/scores.txt').exists) {
-      FS.writeFile(WORK + '/scores.txt', FS.readFile('/scores.txt'));
-    }
+    shipped('copy').forEach(function (item) {
+      if (!FS.analyzePath(WORK + '/' + item).exists && FS.analyzePath('/' + item).exists) {
+        FS.writeFile(WORK + '/' + item, FS.readFile('/' + item));
+      }
+    });
     FS.chdir(WORK);
 
     // What the game writes in its home is stored once the write is done: a file closed after
