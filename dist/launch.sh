@@ -4,7 +4,7 @@
 # own copy of the score table is made from the shipped one on the first start, so playing
 # never writes into the shipped data. The one place that sets up that folder: the installed
 # command, ./play.sh and the handheld port's Helixir.sh all start the game through it.
-# Usage: launch.sh BINARY DATA_DIR [game options]
+# Usage: launch.sh BINARY DATA_DIR [game options]; DATA_DIR/shipped.txt names what is set up.
 set -euo pipefail
 binary=$(realpath "$1")
 data=$(realpath "$2")
@@ -39,6 +39,25 @@ if ! why=$(umask 077 && mkdir -p -- "$home_dir" 2>&1); then
   exit 1
 fi
 
+# The shipped items and how the working folder gets each: linked, or copied once as the
+# player's own (shipped.txt, beside the data).
+links=()
+copies=()
+if ! list=$(cat -- "$data/shipped.txt" 2>&1); then
+  echo "$me: cannot read the list of the shipped data: ${list##*: }" >&2
+  exit 1
+fi
+while read -r item how _; do
+  case $item:$how in
+    : | '#'*) ;;
+    *:link) links+=("$item") ;;
+    *:copy) copies+=("$item") ;;
+    *:none) ;;
+    *) echo "$me: $data/shipped.txt: cannot tell how to set up '$item' ('$how')" >&2
+       exit 1 ;;
+  esac
+done <<<"$list"
+
 # Only links this launcher made are replaced: a link named after the item it leads to (the
 # shipped data may have moved since, so it may dangle). A real folder or file, or a link of the
 # player's own, is left alone and the game uses it. A link that is already right is not touched,
@@ -46,7 +65,7 @@ fi
 # card's FAT or exFAT), the item is copied once instead, and .copied names it so that later
 # starts keep the copy without a word.
 copied=$home_dir/.copied
-for item in font images sounds music credits.crd; do
+for item in ${links[@]+"${links[@]}"}; do
   [ -e "$data/$item" ] || continue
   dest=$home_dir/$item
   if [ -L "$dest" ]; then
@@ -71,12 +90,16 @@ for item in font images sounds music credits.crd; do
     echo "$item" >>"$copied" || true
   fi
 done
-if [ ! -e "$home_dir/scores.txt" ] && [ ! -L "$home_dir/scores.txt" ] && [ -f "$data/scores.txt" ]; then
-  # Without a copy the game starts from an empty table and says whether it can save it.
-  if ! why=$(cp -- "$data/scores.txt" "$home_dir/scores.txt" 2>&1 && chmod u+w -- "$home_dir/scores.txt" 2>&1); then
-    echo "$me: cannot copy the shipped score table into $home_dir: ${why##*: }" >&2
+for item in ${copies[@]+"${copies[@]}"}; do
+  if [ -e "$home_dir/$item" ] || [ -L "$home_dir/$item" ] || [ ! -f "$data/$item" ]; then
+    continue
   fi
-fi
+  # Without a copy of the score table the game starts from an empty one and says whether it can
+  # save it.
+  if ! why=$(cp -- "$data/$item" "$home_dir/$item" 2>&1 && chmod u+w -- "$home_dir/$item" 2>&1); then
+    echo "$me: cannot copy the shipped $item into $home_dir: ${why##*: }" >&2
+  fi
+done
 # A file named on the command line (a replay) is relative to where the launcher was started.
 export HELIXIR_START_DIR=$PWD
 cd "$home_dir"

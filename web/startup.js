@@ -1,6 +1,6 @@
 // The game's files in the page. The shipped data (font, images, sounds, music, credits.crd and
-// the first score table) comes packed in helixir.data at /. The player's own files live in the
-// home folder, kept in the browser's IndexedDB: the game plays in ~/.local/share/helixir, as the
+// the first score table, with shipped.txt, the list of them) comes packed in helixir.data at /.
+// The player's own files live in the home folder, kept in the browser's IndexedDB: the game plays in ~/.local/share/helixir, as the
 // desktop's launcher sets it up (the shipped items linked in, a copy of the shipped table made
 // once), and its settings are ~/.config/helixir/settings.ini.
 //
@@ -13,7 +13,15 @@
   var HOME = '/home/web_user';
   var WORK = HOME + '/.local/share/helixir';
   var REPLAYS = WORK + '/replays';
-  var SHIPPED = ['font', 'images', 'sounds', 'music', 'credits.crd'];
+  // The shipped items of a kind ('link' or 'copy'), from the list packed with the data.
+  function shipped(kind) {
+    var items = [];
+    FS.readFile('/shipped.txt', { encoding: 'utf8' }).split('\n').forEach(function (line) {
+      var fields = line.trim().split(/\s+/);
+      if (fields[0] && fields[0].charAt(0) !== '#' && fields[1] === kind) items.push(fields[0]);
+    });
+    return items;
+  }
 
   // The home's records in IndexedDB: one a file or folder, keyed by its full path, { timestamp,
   // mode, contents } for a file and { timestamp, mode } for a folder (as the pages before this
@@ -375,7 +383,7 @@
   // With the data and the stored files in place, before the game starts: its working folder.
   function setUpWork() {
     mkdirs(WORK);
-    SHIPPED.forEach(function (item) {
+    shipped('link').forEach(function (item) {
       var from = '/' + item;
       var to = WORK + '/' + item;
       if (!FS.analyzePath(from).exists) return;
@@ -383,10 +391,12 @@
       if (there.exists) return; // the player's own, or a link of this start
       FS.symlink(from, to);
     });
-    if (!FS.analyzePath(WORK + '/scores.txt').exists && FS.analyzePath('/scores.txt').exists) {
-      FS.writeFile(WORK + '/scores.txt', FS.readFile('/scores.txt'));
-      Module.helixirKeep(WORK + '/scores.txt', function () {});
-    }
+    shipped('copy').forEach(function (item) {
+      if (!FS.analyzePath(WORK + '/' + item).exists && FS.analyzePath('/' + item).exists) {
+        FS.writeFile(WORK + '/' + item, FS.readFile('/' + item));
+        Module.helixirKeep(WORK + '/' + item, function () {});
+      }
+    });
     FS.chdir(WORK);
   }
 

@@ -76,6 +76,14 @@ for f in $command_path libexec/helixir/helixir libexec/helixir/helixir-launch sh
          share/applications/helixir.desktop share/icons/hicolor/64x64/apps/helixir.png; do
   [ -e "$prefix/$f" ] || fail "not installed: $f"
 done
+# The installed data is what data/shipped.txt ships, as in data/, with the list, and nothing more.
+shipped=$(awk '$1 !~ /^#/ && ($2 == "link" || $2 == "copy") { print $1 }' "$source_dir/data/shipped.txt")
+installed=$(ls -A "$prefix/share/helixir" | LC_ALL=C sort | paste -sd' ' -)
+expected=$(printf '%s\n' $shipped shipped.txt | LC_ALL=C sort | paste -sd' ' -)
+[ "$installed" = "$expected" ] || fail "share/helixir holds '$installed', not '$expected'"
+for item in $shipped shipped.txt; do
+  diff -r "$source_dir/data/$item" "$prefix/share/helixir/$item" >/dev/null || fail "share/helixir/$item differs from data/$item"
+done
 grep -q '^Categories=Game;ArcadeGame;$' "$prefix/share/applications/helixir.desktop" || fail "desktop entry categories"
 grep -q '^Exec=helixir$' "$prefix/share/applications/helixir.desktop" || fail "desktop entry command"
 if command -v desktop-file-validate >/dev/null 2>&1; then
@@ -111,7 +119,7 @@ game_pid=""
 
 home="$xdg/helixir"
 [ -d "$home" ] || fail "no working directory $home"
-for item in font images sounds music credits.crd; do
+for item in $(awk '$1 !~ /^#/ && $2 == "link" { print $1 }' "$source_dir/data/shipped.txt"); do
   [ -L "$home/$item" ] || fail "$item is not linked into $home"
   [ "$(readlink -f "$home/$item")" = "$(readlink -f "$prefix/share/helixir/$item")" ] || fail "$item links elsewhere"
 done

@@ -8,6 +8,9 @@
 set -u
 script=$1
 launcher=$2
+# The shipped items of the given kinds, from the list the launcher reads (data/shipped.txt).
+list=$(cd "$(dirname "$launcher")/../data" && pwd)/shipped.txt
+shipped() { awk -v kinds=" $* " '$1 !~ /^#/ && index(kinds, " " $2 " ") { print $1 }' "$list"; }
 work=$(mktemp -d)
 # Stand-ins a broken script left running are ended by the process ids they wrote.
 cleanup() {
@@ -20,11 +23,15 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 port=$work/ports
 game=$port/helixir
-mkdir -p "$game/font" "$game/images" "$game/sounds" "$game/music" "$game/libs.aarch64"
+mkdir -p "$game/libs.aarch64"
 cp "$script" "$port/Helixir.sh"
 cp "$launcher" "$game/launch.sh"
-echo credits >"$game/credits.crd"
+# The shipped items as stand-ins: an empty folder or a file holding its name; the list beside them.
+for item in $(shipped link copy); do
+  if [ -d "${list%/*}/$item" ]; then mkdir "$game/$item"; else echo "$item" >"$game/$item"; fi
+done
 echo shipped >"$game/scores.txt"
+cp "$list" "$game/shipped.txt"
 # The stand-in game: writes what it saw, then ends with $GAME_STATUS, or waits for TERM when
 # GAME_WAITS is set. With HELPER_READY it first waits for that file, which the stand-in helper
 # makes once it has noted its arguments and can be ended: the script ends the helper as soon as
@@ -69,7 +76,7 @@ seen "data=$game/conf" || fail "XDG_DATA_HOME is not conf/"
 seen "config=$game/conf" || fail "XDG_CONFIG_HOME is not conf/"
 seen "libs=$game/libs.aarch64" || fail "libs.aarch64 is not first on LD_LIBRARY_PATH"
 seen "controllers=1" || fail "the game-controller layout is not asked for"
-for item in font images sounds music credits.crd; do
+for item in $(shipped link); do
   [ -e "$game/conf/helixir/$item" ] || fail "$item is not reachable from conf/helixir"
 done
 [ "$(cat "$game/conf/helixir/scores.txt")" = shipped ] || fail "the shipped table was not copied"

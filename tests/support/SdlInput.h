@@ -3,6 +3,8 @@
 // what the tests and the headless drivers of the real game share. No test framework here.
 #include <SDL.h>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <stdlib.h>
 #include <string>
 
@@ -60,7 +62,8 @@ inline void pushQuit()
     SDL_PushEvent(&e);
 }
 
-// A fresh working directory like the one the launcher makes: assets linked, scores.txt copied.
+// A fresh working directory like the one the launcher makes, from the list of the shipped data
+// (data/shipped.txt): the items of kind "link" linked, those of kind "copy" copied.
 class WorkingDirectory
 {
   public:
@@ -70,13 +73,20 @@ class WorkingDirectory
         char pattern[] = "/tmp/helixir-test-XXXXXX";
         path = mkdtemp(pattern);
         const fs::path data = HELIXIR_DATA_DIR;
-        for (const char* item : {"font", "images", "sounds", "music", "credits.crd"}) {
-            if (fs::exists(data / item)) {
-                fs::create_symlink(data / item, fs::path(path) / item);
+        std::ifstream list(data / "shipped.txt");
+        std::string line;
+        while (std::getline(list, line)) {
+            std::istringstream fields(line);
+            std::string item, how;
+            fields >> item >> how;
+            if (item.empty() || item[0] == '#' || !fs::exists(data / item)) {
+                continue;
             }
-        }
-        if (fs::exists(data / "scores.txt")) {
-            fs::copy_file(data / "scores.txt", fs::path(path) / "scores.txt");
+            if (how == "link") {
+                fs::create_symlink(data / item, fs::path(path) / item);
+            } else if (how == "copy") {
+                fs::copy(data / item, fs::path(path) / item, fs::copy_options::recursive);
+            }
         }
         previous = fs::current_path().string();
         fs::current_path(path);

@@ -30,6 +30,7 @@ fi
 mkdir -p "$work/data/font" "$work/data/images" "$work/data/sounds" "$work/data/music" "$work/out" "$work/bin"
 echo credits >"$work/data/credits.crd"
 echo shipped >"$work/data/scores.txt"
+cp "$(dirname "$1")/../data/shipped.txt" "$work/data/shipped.txt"
 chmod 777 "$work/out"
 printf '#!/bin/sh\npwd >"%s/out/ran-in"\n' "$work" >"$work/game"
 printf '#!/bin/sh\n[ "$1" = passwd ] && echo "player:x:$2:$2:Player:%s/account:/bin/sh"\n' "$work" >"$work/bin/getent"

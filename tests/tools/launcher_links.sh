@@ -4,16 +4,22 @@
 # with a word on standard error. Where no links can be made, it copies the assets once.
 set -u
 launcher=$1
+# The shipped items of the given kinds, from the list the launcher reads (data/shipped.txt).
+list=$(cd "$(dirname "$launcher")/../data" && pwd)/shipped.txt
+shipped() { awk -v kinds=" $* " '$1 !~ /^#/ && index(kinds, " " $2 " ") { print $1 }' "$list"; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 # Shipped data in two places (an old and a new checkout), and a "game" that shows where it ran.
+# Each item stands in as an empty folder or a file holding its name.
 for data in old new; do
-  mkdir -p "$work/$data/font" "$work/$data/images" "$work/$data/sounds" "$work/$data/music"
-  echo credits >"$work/$data/credits.crd"
-  echo scores >"$work/$data/scores.txt"
+  mkdir -p "$work/$data"
+  cp "$list" "$work/$data/shipped.txt"
+  for item in $(shipped link copy); do
+    if [ -d "${list%/*}/$item" ]; then mkdir "$work/$data/$item"; else echo "$item" >"$work/$data/$item"; fi
+  done
 done
 printf '#!/bin/sh\npwd >"%s/ran-in"\n' "$work" >"$work/game"
 chmod +x "$work/game"
@@ -26,7 +32,7 @@ run() { "$launcher" "$work/game" "$work/$1" 2>"$work/err" >/dev/null; }
 run old || fail "first start failed: $(cat "$work/err")"
 [ "$(readlink "$home/font")" = "$work/old/font" ] || fail "font not linked to the old data"
 run new || fail "second start failed"
-for item in font images sounds music credits.crd; do
+for item in $(shipped link); do
   [ "$(readlink "$home/$item")" = "$work/new/$item" ] || fail "$item not moved to the new data"
 done
 [ -s "$work/err" ] && fail "messages when only the launcher's links were there: $(cat "$work/err")"
@@ -71,7 +77,7 @@ echo "a picture" >"$work/new/images/title.png"
 no_links() { PATH="$work/no-links:$PATH" XDG_DATA_HOME=$work/card run "$1"; }
 no_links new || fail "start without links failed: $(cat "$work/err")"
 card=$work/card/helixir
-for item in font images sounds music credits.crd scores.txt; do
+for item in $(shipped link copy); do
   [ -e "$card/$item" ] && [ ! -L "$card/$item" ] || fail "$item is not a copy on a file system without links"
 done
 [ "$(cat "$card/images/title.png" 2>/dev/null)" = "a picture" ] || fail "the images folder was not copied whole"
@@ -88,6 +94,23 @@ no_links new && fail "a start went on with a link it could not replace"
 grep -q "cannot set up $card: Operation not permitted" "$work/err" || fail "no word about the link: $(cat "$work/err")"
 [ -z "$(ls -A "$work/older/images")" ] || fail "the copy went through the old link: $(ls "$work/older/images")"
 [ -e "$work/ran-in" ] && fail "the game started after the launcher failed"
+
+# The list is what the launcher sets up: an item added to it is linked in, one of kind "none" is
+# not. Data without a readable list, or a list with a kind the launcher does not know, stops it.
+rm -rf "${work:?}/home"
+mkdir "$work/new/added" "$work/new/apart"
+printf 'added link\napart none\n' >>"$work/new/shipped.txt"
+run new || fail "start with an item added to the list failed: $(cat "$work/err")"
+[ "$(readlink "$home/added")" = "$work/new/added" ] || fail "an item added to the list was not linked"
+[ -e "$home/apart" ] && fail "an item of kind none was set up"
+echo "more linked" >>"$work/new/shipped.txt"
+rm -f "$work/ran-in"
+run new && fail "a start went on with a kind the launcher does not know"
+grep -qF "shipped.txt: cannot tell how to set up 'more' ('linked')" "$work/err" || fail "no word about the kind: $(cat "$work/err")"
+rm "$work/new/shipped.txt"
+run new && fail "a start went on without the list of the shipped data"
+grep -q "cannot read the list of the shipped data" "$work/err" || fail "no word about the list: $(cat "$work/err")"
+[ -e "$work/ran-in" ] && fail "the game started without a list it could read"
 
 [ "$failures" -eq 0 ] && echo "launcher: links checked"
 exit "$failures"

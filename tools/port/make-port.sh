@@ -3,7 +3,7 @@
 #   Helixir.sh                       the launch script (dist/port/Helixir.sh)
 #   helixir/helixir.aarch64          the game, cross-built for arm64 and stripped
 #   helixir/launch.sh                the desktop's launcher (dist/launch.sh): sets up conf/helixir
-#   helixir/{font,images,...}        the game's data
+#   helixir/{font,images,...}        the game's data, as data/shipped.txt lists it (with the list)
 #   helixir/libs.aarch64/            every library the game loads that a firmware with only the
 #                                    C library and SDL2 lacks (sdl12-compat's SDL 1.2 included);
 #                                    nothing that SDL2 links or loads itself (see below)
@@ -63,7 +63,17 @@ stage_game() {
   cp dist/launch.sh "$game/launch.sh"
   chmod 755 "$stage/Helixir.sh" "$game/launch.sh"
   "$triplet-strip" -o "$game/helixir.aarch64" "$build/helixir"
-  cp -R data/font data/images data/sounds data/music data/credits.crd data/scores.txt "$game/"
+  stage_data
+}
+
+# stage_data: the shipped data (the items data/shipped.txt links or copies) and the list itself
+# in $game, where the launcher finds them.
+stage_data() {
+  local item
+  while read -r item; do
+    cp -R "data/$item" "$game/"
+  done < <(awk '$1 !~ /^#/ && ($2 == "link" || $2 == "copy") { print $1 }' data/shipped.txt)
+  cp data/shipped.txt "$game/"
 }
 
 needed() { "$triplet-readelf" -d "$1" | sed -n 's/.*(NEEDED).*Shared library: \[\(.*\)\]/\1/p'; }
