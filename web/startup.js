@@ -1,8 +1,8 @@
 // The game's files in the page. The shipped data (font, images, sounds, music, credits.crd and
 // the first score table, with shipped.txt, the list of them) comes packed in helixir.data at /.
-// The player's own files live in the home folder, kept in the browser's IndexedDB: the game plays in ~/.local/share/helixir, as the
-// desktop's launcher sets it up (the shipped items linked in, a copy of the shipped table made
-// once), and its settings are ~/.config/helixir/settings.ini.
+// The player's own files live in the home folder, kept in the browser's IndexedDB: the game
+// plays in ~/.local/share/helixir, as the desktop's launcher sets it up (the shipped items linked
+// in, a copy of the shipped table made once), and its settings are ~/.config/helixir/settings.ini.
 //
 // The home is read from IndexedDB into memory at the start. After that a file is stored only
 // when the game's writer hands it over (web/store.js: each file it saves, once in place, and the
