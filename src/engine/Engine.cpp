@@ -156,6 +156,7 @@ bool Engine::runFrame()
         }
         state->enter();
         state->change = false;
+        Platform::screenEntered(currentStateId);
         if (watcher) {
             watcher->entered(*state);
         }

@@ -9,6 +9,10 @@
 #include <string>
 #include <unistd.h>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #ifndef HELIXIR_HANDHELD
 #include <cerrno>
 #include <cstdio>
@@ -142,6 +146,17 @@ bool windowMinimised()
     return (SDL_GetAppState() & SDL_APPACTIVE) == 0;
 #else
     return false;
+#endif
+}
+
+void screenEntered(int id)
+{
+#ifdef __EMSCRIPTEN__
+    // clang-format off
+    EM_ASM({ if (typeof Module.onScreen === 'function') Module.onScreen($0); }, id);
+    // clang-format on
+#else
+    (void)id;
 #endif
 }
 
