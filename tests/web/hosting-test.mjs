@@ -28,7 +28,7 @@ function expected(name, from) {
 try {
   // How far the download has got: at a slow connection's pace, the bar moves through the two
   // files together.
-  const slow = await openPage(1234576);
+  const slow = await openPage(1234576, null, { alone: true });
   const client = await slow.target().createCDPSession();
   await client.send('Network.enable');
   await client.send('Network.emulateNetworkConditions',
@@ -71,7 +71,7 @@ try {
   for (const { file, fault, says } of cases) {
     const from = problems.length;
     server.faults = { [file]: fault };
-    const page = await openPage(1234576);
+    const page = await openPage(1234576, null, { alone: true });
     await page.goto(address, { waitUntil: 'load' });
     const shown = await waitUntil(page, `${file} ${fault}: the page says so`, () => problemShown(page), (p) => p !== null,
       LOAD_LIMIT_MS);
@@ -91,7 +91,7 @@ try {
 
   // The program served as another type: the page reads it all the same and the game plays.
   server.faults = { 'helixir.wasm': { type: 'text/plain' } };
-  const typed = await openPage(1234576);
+  const typed = await openPage(1234576, null, { alone: true });
   await typed.goto(address, { waitUntil: 'load' });
   await waitUntil(typed, 'helixir.wasm served as text/plain: the game plays all the same',
     () => differingPixels(typed, golden('title.png')), titleShown, LOAD_LIMIT_MS);

@@ -284,8 +284,10 @@ export async function startSession({ base = '/' } = {}) {
   // A page of the game with its console watched. `seconds` fixes the game's wall-clock second, on
   // which its random start depends: on 1234576 the player survives more than 40 s without
   // steering, on 1234567 the game ends by itself within seconds, with a score for the table.
-  async function openPage(seconds, device = null) {
-    const page = await browser.newPage();
+  // A page of a fresh profile (`alone`) keeps nothing of the others: no service worker, no
+  // storage, no cache.
+  async function openPage(seconds, device = null, { alone = false } = {}) {
+    const page = await (alone ? await browser.createBrowserContext() : browser).newPage();
     if (device) await page.emulate(device);
     await page.evaluateOnNewDocument((second) => {
       window.helixirEnvironment = { HELIXIR_FIXED_SECONDS: String(second) };
