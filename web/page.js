@@ -56,10 +56,15 @@ const BUILD = {};
     let scale = scaleFor(space.width, space.height);
     let strip = 0;
     if (!touch) {
+      // Beside the picture the left buttons stand one above the other; in a strip, side by side.
       const width = gameWidth * scale / ratio, height = gameHeight * scale / ratio;
-      const beside = Math.max(tools.offsetWidth, fullscreenButton.offsetWidth) + 2 * BUTTON_MARGIN;
+      const column = Math.max(...Array.from(tools.children, (b) => b.offsetWidth));
+      const beside = Math.max(column, fullscreenButton.offsetWidth) + 2 * BUTTON_MARGIN;
+      tools.classList.remove('stacked');
       const above = Math.max(tools.offsetHeight, fullscreenButton.offsetHeight) + 2 * BUTTON_MARGIN;
-      if ((space.width - width) / 2 < beside && (space.height - height) / 2 < above) {
+      if ((space.width - width) / 2 >= beside) {
+        tools.classList.add('stacked');
+      } else if ((space.height - height) / 2 < above) {
         strip = above;
         scale = scaleFor(space.width, space.height - strip);
       }

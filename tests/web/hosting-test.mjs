@@ -98,7 +98,9 @@ try {
   await typed.close();
   server.faults = {};
 
-  // Opened as a file: the page says to serve it, and how.
+  // Opened as a file: the page says to serve it, and how. (The browser itself refuses the
+  // manifest to a file's page, on the console.)
+  const fromFile = problems.length;
   const local = await openPage(1234576);
   await local.goto(`file://${path.join(pageDir, 'index.html')}`, { waitUntil: 'load' });
   const asFile = await waitUntil(local, 'opened as a file, the page says so', () => problemShown(local), (p) => p !== null,
@@ -110,6 +112,7 @@ try {
     await shoot(local, 'hosting-file.png');
   }
   await local.close();
+  expected('manifest.webmanifest', fromFile);
 } finally {
   await close();
 }
