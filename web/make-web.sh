@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the game for the browser and lays out the page: index.html, page.js, helixir.js,
-# helixir.wasm and helixir.data (the game's data), all that a static web host needs.
+# helixir.wasm, helixir.data (the game's data), sw.js (the page kept for offline play),
+# manifest.webmanifest and icons/ (the page as an installed app), all that a static web host
+# needs. The page's sizes and hashes are written in by web/stamp-page.sh.
 #   web/make-web.sh [--build-dir DIR] [--out DIR] [--no-zip] [--golden-visit]
 # --build-dir  where CMake builds (default: build-web)
 # --out        where helixir-web.zip goes (default: here)
@@ -43,10 +45,15 @@ fi
 page=$build/page
 rm -rf "$page"
 mkdir -p "$page"
-cp web/index.html web/page.js "$build"/helixir.js "$build"/helixir.wasm "$build"/helixir.data "$page/"
+cp web/index.html web/page.js web/sw.js web/manifest.webmanifest "$build"/helixir.js "$build"/helixir.wasm \
+  "$build"/helixir.data "$page/"
+mkdir "$page/icons"
+cp data/icons/helixir.png data/icons/helixir-192.png data/icons/helixir-512.png data/icons/helixir-maskable-512.png \
+  "$page/icons/"
+web/stamp-page.sh "$page"
 if [ "$zip" = 1 ]; then
   rm -f "$out/helixir-web.zip"
-  (cd "$page" && zip -q -X "$out/helixir-web.zip" index.html page.js helixir.js helixir.wasm helixir.data)
+  (cd "$page" && find . -type f -printf '%P\n' | LC_ALL=C sort | zip -q -X "$out/helixir-web.zip" -@)
   echo "make-web.sh: built $out/helixir-web.zip" >&2
 fi
 realpath "$page"

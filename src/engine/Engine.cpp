@@ -142,6 +142,7 @@ bool Engine::runFrame()
         }
         state->enter();
         state->change = false;
+        Platform::screenEntered(currentStateId);
         if (watcher) {
             watcher->entered(*state);
         }

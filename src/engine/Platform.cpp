@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
 #include "core/data/AtomicFile.h"
 
 // web/store.js: stores a file of the player's, or a folder, in the page's IndexedDB.
@@ -153,6 +155,17 @@ bool windowMinimised()
     return (SDL_GetAppState() & SDL_APPACTIVE) == 0;
 #else
     return false;
+#endif
+}
+
+void screenEntered(int id)
+{
+#ifdef __EMSCRIPTEN__
+    // clang-format off
+    EM_ASM({ if (typeof Module.onScreen === 'function') Module.onScreen($0); }, id);
+    // clang-format on
+#else
+    (void)id;
 #endif
 }
 

@@ -58,6 +58,11 @@ void setFullscreen(SDL_Surface* screen, bool on);
 // Desktop: whether the screen is fullscreen now.
 bool isFullscreen(const SDL_Surface* screen);
 
+// A screen (a StateId) has been entered. In the browser the page hears of it (Module.onScreen),
+// so that what it offers between games (a new version of the page) never interrupts one.
+// Nothing elsewhere.
+void screenEntered(int id);
+
 // At the very end, with the option r: back to the console's menu program. Returns only when
 // that program could not be started.
 void returnToMenu();

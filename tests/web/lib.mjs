@@ -28,21 +28,53 @@ export const types = {
   '.wasm': 'application/wasm',
   '.data': 'application/octet-stream',
   '.png': 'image/png',
+  '.webmanifest': 'application/manifest+json',
 };
 
-// A static server for the page folder alone, on the loopback address.
-export function serve(dir) {
+// A static server for a page folder alone, on the loopback address, as hosts serve one: under
+// `base` (a sub-path such as '/games/helixir/'; the folder's own address without its last slash
+// is sent on to it). While it runs, a test may serve another folder (server.dir: a later build)
+// and give a file a fault as hosts have them (server.faults[name]):
+//   'missing'   404
+//   'cut'       the full length announced, half of it sent, then the connection drops
+//   'damaged'   the full length, with bytes in its middle changed
+//   { type }    served as that type
+export function serve(dir, { base = '/' } = {}) {
   const server = http.createServer((request, response) => {
-    const name = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
-    const file = path.join(dir, name === '/' ? 'index.html' : name);
-    if (!file.startsWith(dir + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+    const asked = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
+    if (`${asked}/` === base) {
+      response.writeHead(301, { Location: base });
+      response.end();
+      return;
+    }
+    const name = asked.startsWith(base) ? asked.slice(base.length) || 'index.html' : null;
+    const file = name === null ? null : path.join(server.dir, name);
+    const fault = name === null ? undefined : server.faults[name];
+    if (file === null || !file.startsWith(server.dir + path.sep) || !fs.existsSync(file) ||
+        !fs.statSync(file).isFile() || fault === 'missing') {
       response.writeHead(404);
       response.end('not found');
       return;
     }
-    response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
-    fs.createReadStream(file).pipe(response);
+    const bytes = fs.readFileSync(file);
+    const type = (fault && fault.type) || types[path.extname(file)] || 'application/octet-stream';
+    response.writeHead(200, { 'Content-Type': type, 'Content-Length': bytes.length, 'Cache-Control': 'no-cache' });
+    if (fault === 'cut') {
+      response.write(bytes.subarray(0, Math.floor(bytes.length / 2)), () => setTimeout(() => response.destroy(), 50));
+      return;
+    }
+    if (fault === 'damaged') {
+      const changed = Buffer.from(bytes);
+      for (let i = Math.floor(changed.length / 2); i < Math.floor(changed.length / 2) + 64 && i < changed.length; i += 1) {
+        changed[i] ^= 0x5a;
+      }
+      response.end(changed);
+      return;
+    }
+    response.end(bytes);
   });
+  server.dir = path.resolve(dir);
+  server.faults = {};
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
@@ -238,9 +270,9 @@ export async function replays(page) {
 export const sameBytes = (a, b) => a !== null && b !== null && a.length === b.length && a.every((v, i) => v === b[i]);
 
 // The server and the browser of one test script, and the problems seen on its pages' consoles.
-export async function startSession() {
-  const server = await serve(pageDir);
-  const address = `http://127.0.0.1:${server.address().port}/`;
+export async function startSession({ base = '/' } = {}) {
+  const server = await serve(pageDir, { base });
+  const address = `http://127.0.0.1:${server.address().port}${base}`;
   const browser = await puppeteer.launch({
     executablePath: browserPath,
     headless: true,
@@ -252,8 +284,10 @@ export async function startSession() {
   // A page of the game with its console watched. `seconds` fixes the game's wall-clock second, on
   // which its random start depends: on 1234576 the player survives more than 40 s without
   // steering, on 1234567 the game ends by itself within seconds, with a score for the table.
-  async function openPage(seconds, device = null) {
-    const page = await browser.newPage();
+  // A page of a fresh profile (`alone`) keeps nothing of the others: no service worker, no
+  // storage, no cache.
+  async function openPage(seconds, device = null, { alone = false } = {}) {
+    const page = await (alone ? await browser.createBrowserContext() : browser).newPage();
     if (device) await page.emulate(device);
     await page.evaluateOnNewDocument((second) => {
       window.helixirEnvironment = { HELIXIR_FIXED_SECONDS: String(second) };
@@ -277,7 +311,7 @@ export async function startSession() {
     await browser.close();
     server.close();
   }
-  return { address, browser, problems, openPage, close };
+  return { address, browser, server, problems, openPage, close };
 }
 
 export const titleShown = (n) => n >= 0 && n <= TEXT_BOUND;

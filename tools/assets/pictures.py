@@ -731,6 +731,35 @@ def desktop_icon(path, size=64):
     im.save(path, "PNG", optimize=False, compress_level=9)
 
 
+def web_icon(path, size, maskable=False):
+    """An icon of the browser's page at size x size: the team's creature drawn four times its size
+    with square pixels, as the game shows its pictures. A plain icon keeps a sixteenth of its size
+    free around the round creature; a maskable one fills the square with black (the page's
+    colour) and keeps the creature inside the middle circle of 80 % of its width, all that a
+    launcher's mask may keep."""
+    from PIL import Image
+    im = team_frame(0).image().convert("RGBA")
+    px = im.load()
+    for y in range(im.height):
+        for x in range(im.width):
+            if px[x, y][:3] == (255, 0, 255):
+                px[x, y] = (0, 0, 0, 0)
+    im = im.resize((im.width * 4, im.height * 4), Image.NEAREST)
+    inner = size * 25 // 32 if maskable else size * 7 // 8
+    if inner != im.width:
+        im = im.resize((inner, inner), Image.LANCZOS)
+    icon = Image.new("RGBA", (size, size), (0, 0, 0, 255) if maskable else (0, 0, 0, 0))
+    icon.alpha_composite(im, ((size - inner) // 2, (size - inner) // 2))
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    icon.save(path, "PNG", optimize=False, compress_level=9)
+
+
+# The browser's page's icons (web/make-web.sh copies them beside the page): the sizes browsers
+# ask of an installed page, and one a launcher may cut into its own shape.
+WEB_ICONS = [("helixir-192.png", 192, False), ("helixir-512.png", 512, False),
+             ("helixir-maskable-512.png", 512, True)]
+
+
 def write_all(out, fonts):
     """Write every picture under out/images."""
     img = os.path.join(out, "images")
@@ -772,4 +801,7 @@ def write_all(out, fonts):
     # Not loaded by the game: the icon its desktop entry shows, beside the pictures.
     desktop_icon(os.path.join(out, "icons", "helixir.png"))
     written.append("../icons/helixir.png")
+    for name, size, maskable in WEB_ICONS:
+        web_icon(os.path.join(out, "icons", name), size, maskable)
+        written.append("../icons/" + name)
     return written
