@@ -74,7 +74,9 @@ TEST(AtomicFile, EveryWriterKeepsTheModeAndSweepsStaleTemporaries)
          [](const std::string& folder, const std::string& path) {
              std::string why;
              const bool written = writeFileAtomically(path, {'H', 'X', 'R', 'P'}, why);
-             replayfolder::prune(folder, {420}); // after each game
+             replayfolder::Kept kept;
+             kept.tableScores = {420};
+             replayfolder::prune(folder, kept); // after each game
              return written;
          }},
     };
