@@ -110,7 +110,7 @@ for row in "${cases[@]}"; do
   if [ "$signal" = lost ]; then
     grep -q '^Lost the connection to the X display' "$work/stderr" || fail "$what: no reason said: $(cat "$work/stderr")"
   fi
-  stored "$name" || fail "$what: scores.txt lacks $name: $(tr '\n' ',' <"$work/scores")"
+  stored "$name" || fail "$what: scores.txt lacks $name: $(tr '\n' ',' <"$work/scores"); stderr: $(cat "$work/stderr")"
   [ -z "$(leftovers)" ] || fail "$what: left $(leftovers)"
   if [ -n "$holder" ]; then
     grep -q "^Could not lock scores.txt.lock" "$work/stderr" || fail "$what: no word about the lock: $(cat "$work/stderr")"
