@@ -58,24 +58,33 @@ while read -r item how _; do
   esac
 done <<<"$list"
 
-# Only links this launcher made are replaced: a link named after the item it leads to (the
-# shipped data may have moved since, so it may dangle). A real folder or file, or a link of the
-# player's own, is left alone and the game uses it. A link that is already right is not touched,
-# so a folder that is set up may be read-only. Where the file system holds no links (a memory
-# card's FAT or exFAT), the item is copied once instead, and .copied names it so that later
-# starts keep the copy without a word.
+# Only links this launcher made are replaced: those into shipped data, which .linked names as
+# they are made (the shipped data may have moved since), and a link named after the item it
+# leads to that leads nowhere any more (the shipped data of an older launcher, removed). A real
+# folder or file, or a link of the player's own, is left alone and the game uses it. A link that
+# is already right is not touched, so a folder that is set up may be read-only. Where the file
+# system holds no links (a memory card's FAT or exFAT), the item is copied once instead, and
+# .copied names it so that later starts keep the copy without a word.
 copied=$home_dir/.copied
+linked=$home_dir/.linked
 for item in ${links[@]+"${links[@]}"}; do
   [ -e "$data/$item" ] || continue
   dest=$home_dir/$item
   if [ -L "$dest" ]; then
     target=$(readlink "$dest")
     [ "$target" = "$data/$item" ] && continue
-    case $target in
-      */"$item") ;;
-      *) echo "$me: $dest is a link the launcher did not make; leaving it as it is" >&2
-         continue ;;
-    esac
+    ours=false
+    if [ -f "$linked" ] && grep -qxF -- "$target" "$linked"; then
+      ours=true
+    elif [ ! -e "$dest" ]; then
+      case $target in
+        */"$item") ours=true ;;
+      esac
+    fi
+    if [ "$ours" = false ]; then
+      echo "$me: $dest is a link the launcher did not make; leaving it as it is" >&2
+      continue
+    fi
   elif [ -e "$dest" ]; then
     [ -f "$copied" ] && grep -qxF -- "$item" "$copied" && continue
     echo "$me: $dest is already there and not a link; leaving it as it is" >&2
@@ -88,6 +97,8 @@ for item in ${links[@]+"${links[@]}"}; do
       exit 1
     fi
     echo "$item" >>"$copied" || true
+  elif ! { [ -f "$linked" ] && grep -qxF -- "$data/$item" "$linked"; }; then
+    echo "$data/$item" >>"$linked" || true
   fi
 done
 for item in ${copies[@]+"${copies[@]}"}; do

@@ -2,6 +2,7 @@
 
 #include "app/StateFactory.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace
@@ -56,6 +57,10 @@ std::unique_ptr<SnakeGame> buildGame(RunMode mode, const CommandLine& commandLin
 #ifndef HELIXIR_HANDHELD
     if (reads.settings) {
         game->settingsPath = SnakeGame::userSettingsPath();
+        if (game->settingsPath.empty()) {
+            std::fprintf(stderr,
+                         "Settings are not kept: no home folder is known; set HOME or XDG_CONFIG_HOME\n");
+        }
     }
 #endif
     if (!reads.loadMessages) {

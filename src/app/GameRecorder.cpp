@@ -11,7 +11,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 GameRecorder::GameRecorder(Clock& underneath)
@@ -97,17 +99,30 @@ void GameRecorder::save(std::uint32_t score)
         return;
     }
     const long now = clock.inner.seconds();
-    std::string path;
-    for (int copy = 1; copy < 1000; ++copy) {
-        path = folder + "/" + replayfolder::fileName(now, score, copy);
-        struct stat existing {
-        };
-        if (lstat(path.c_str(), &existing) != 0) {
-            break;
+    // The name is claimed by creating it exclusively, so that another copy of the game saving at
+    // the same moment cannot take it too. A name taken (by a game of the same score in the same
+    // second) moves on a second: the newer game sorts newer.
+    std::string name;
+    for (long second = now; second < now + 1000 && name.empty(); ++second) {
+        const std::string candidate = replayfolder::fileName(second, score);
+        const int fd =
+            open((folder + "/" + candidate).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            close(fd);
+            name = candidate;
+        } else if (errno != EEXIST) {
+            warnOnce(std::strerror(errno));
+            return;
         }
     }
+    if (name.empty()) {
+        warnOnce(std::strerror(EEXIST));
+        return;
+    }
+    const std::string path = folder + "/" + name;
     std::string why;
     if (!writeFileAtomically(path, file.encode(), why)) {
+        unlink(path.c_str());
         warnOnce(why);
         return;
     }
@@ -115,12 +130,14 @@ void GameRecorder::save(std::uint32_t score)
 
     ScoreFile table;
     table.load(scoreFile);
+    replayfolder::Kept kept;
     // Entries of 0 are the empty places of a new table, not games.
-    std::vector<std::uint32_t> entries;
     for (const std::uint32_t s : table.scores) {
         if (s > 0) {
-            entries.push_back(s);
+            kept.tableScores.push_back(s);
         }
     }
-    replayfolder::prune(folder, entries);
+    kept.justSaved = name;
+    kept.now = now;
+    replayfolder::prune(folder, kept);
 }

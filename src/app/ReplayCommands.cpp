@@ -107,12 +107,17 @@ int verifyReplay(const std::string& path, std::FILE* out, std::FILE* err)
                      static_cast<unsigned>(file.score));
         return 0;
     }
+    if (!diverged && !playback.reachedGameOver) {
+        std::fprintf(out,
+                     "Not verified: the replay says %u, the game did not end (the recording ends before the "
+                     "game does, with %u so far).\n",
+                     static_cast<unsigned>(file.score), static_cast<unsigned>(score));
+        return 1;
+    }
     std::fprintf(out, "Not verified: the replay says %u, the game reaches %u",
                  static_cast<unsigned>(file.score), static_cast<unsigned>(score));
     if (diverged) {
         std::fprintf(out, " (the game went another way than the recording)");
-    } else if (!playback.reachedGameOver) {
-        std::fprintf(out, " (the recording ends before the game does)");
     } else if (playback.framesPlayed != file.frames) {
         std::fprintf(out, " (in %u frames, not the recorded %u)",
                      static_cast<unsigned>(playback.framesPlayed), static_cast<unsigned>(file.frames));

@@ -5,9 +5,10 @@
 
 #include <utility>
 
-ReplayViewer::ReplayViewer(const ReplayFile& file, Clock& realClock, unsigned speed, std::string replayName,
-                           std::FILE* messagesTo)
-    : pacing(realClock, speed), playback(file, pacing), name(std::move(replayName)), messages(messagesTo)
+ReplayViewer::ReplayViewer(const ReplayFile& file, Clock& realClock, unsigned replaySpeed,
+                           std::string replayName, std::FILE* messagesTo)
+    : pacing(realClock, replaySpeed), playback(file, pacing), speed(replaySpeed), name(std::move(replayName)),
+      messages(messagesTo)
 {
 }
 
@@ -31,6 +32,7 @@ void ReplayViewer::entered(BaseState& state)
         // Back at the game's own speed, where a game the viewer now plays is recorded like any
         // other.
         pacing.setSpeed(1);
+        pauseAtGameSpeed = false;
         recorder = std::make_unique<GameRecorder>(pacing);
         Clock::install(&recorder->clock);
     }
@@ -38,6 +40,13 @@ void ReplayViewer::entered(BaseState& state)
 
 void ReplayViewer::frameStarting()
 {
+    // The first frame of the recorded game after the viewer's pause: back to the replay's speed.
+    if (pauseAtGameSpeed) {
+        pauseAtGameSpeed = false;
+        if (!recorder) {
+            pacing.setSpeed(speed);
+        }
+    }
     active().frameStarting();
 }
 
@@ -59,6 +68,9 @@ void ReplayViewer::afterFrame(Engine& engine)
     const bool pause = playback.pauseRequested;
     playback.pauseRequested = false;
     if (pause && playback.playing() && !engine.changePending()) {
+        // The pause's menu and volume buttons run at the game's own frame rate.
+        pacing.setSpeed(1);
+        pauseAtGameSpeed = true;
         engine.openOverlay(std::make_unique<ReplayPause>());
     }
 }

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <pwd.h>
+#include <unistd.h>
 
 SnakeGame::SnakeGame(const std::string& captionText, int w, int h, int unit) : Engine(captionText, w, h, unit)
 {
@@ -89,9 +91,16 @@ std::string SnakeGame::userSettingsPath()
     if (config && config[0] == '/') {
         return std::string(config) + "/helixir/settings.ini";
     }
-    const char* home = std::getenv("HOME");
-    if (home && home[0] != '\0') {
-        return std::string(home) + "/.config/helixir/settings.ini";
+    std::string home;
+    if (const char* given = std::getenv("HOME"); given && given[0] != '\0') {
+        home = given;
+    } else if (const passwd* account = getpwuid(getuid()); account && account->pw_dir) {
+        // Without HOME (started by a service or with a cleaned environment) the account's home
+        // folder, as the launcher finds it.
+        home = account->pw_dir;
     }
-    return std::string();
+    if (home.empty() || home[0] != '/') {
+        return std::string();
+    }
+    return home + "/.config/helixir/settings.ini";
 }

@@ -32,7 +32,8 @@ class SnakeGame final : public Engine
     void saveSettings();
 
     // $XDG_CONFIG_HOME/helixir/settings.ini ($HOME/.config/... when that is unset, empty or
-    // not an absolute path); empty when neither is known.
+    // not an absolute path, and the account's home folder when HOME is unset or empty); empty
+    // when no home folder is known.
     static std::string userSettingsPath();
 
   private:

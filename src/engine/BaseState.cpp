@@ -28,3 +28,5 @@ std::uint32_t BaseState::score() const
 {
     return 0;
 }
+
+void BaseState::endingAtOnce() {}

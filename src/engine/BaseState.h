@@ -30,6 +30,10 @@ class BaseState
     virtual void enter();
     virtual void leave();
 
+    // The program ends at once, without the frames and the clean-up of a normal end (its display
+    // went away): keep what must not be lost. Nothing by default.
+    virtual void endingAtOnce();
+
     // The player's score as the screen stands, for whoever follows a game from outside (a replay
     // being checked); 0 on a screen that keeps none.
     virtual std::uint32_t score() const;

@@ -29,6 +29,7 @@ Engine::~Engine()
 {
     // The current state is released while the libraries it used are still open, so that its
     // pictures, fonts and sounds go back cleanly. Its leave() is not called on this path.
+    Platform::whenDisplayLost(nullptr);
     overlay.reset();
     state.reset();
 
@@ -75,6 +76,12 @@ int Engine::init()
         return 2;
     }
     Platform::afterVideoMode(caption.c_str());
+    // A lost display ends the program at once: the current screen keeps what it must first.
+    Platform::whenDisplayLost([this] {
+        if (state) {
+            state->endingAtOnce();
+        }
+    });
     SDL_ShowCursor(0);
     VolumeKeys::watch();
 

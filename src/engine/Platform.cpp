@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 #include <unistd.h>
+#include <utility>
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -35,12 +36,14 @@ using XSetIOErrorHandlerFunction = XIOErrorHandler (*)(XIOErrorHandler);
 using XDisplayStringFunction = char* (*)(XDisplay*);
 
 XDisplayStringFunction displayName = nullptr;
+std::function<void()> keepWhenDisplayLost;
 
 // Xlib calls this when the connection to the X server is gone (the window's client killed,
 // the server ended). Xlib's own handler calls exit(), whose clean-up unloads libraries while
 // SDL's audio thread is still mixing into them: a crash. Nothing the game keeps needs that
 // clean-up (a save is complete on disk when it returns), so the process ends here at once,
-// audio thread and all, with the reason on standard error.
+// audio thread and all, with the reason on standard error, once what the game must keep (a
+// score at its name entry) is kept.
 int displayLost(XDisplay* display)
 {
     const int reason = errno;
@@ -51,6 +54,10 @@ int displayLost(XDisplay* display)
                      std::strerror(reason));
     } else {
         std::fprintf(stderr, "Lost the connection to the X display \"%s\"\n", name ? name : "");
+    }
+    if (keepWhenDisplayLost) {
+        keepWhenDisplayLost();
+        std::fflush(stdout);
     }
     _exit(1);
 }
@@ -132,6 +139,15 @@ void endOnHangUpLikeTerm()
     sigemptyset(&forward.sa_mask);
     forward.sa_flags = SA_RESTART;
     ::sigaction(SIGHUP, &forward, nullptr);
+}
+
+void whenDisplayLost(std::function<void()> keep)
+{
+#ifndef HELIXIR_HANDHELD
+    keepWhenDisplayLost = std::move(keep);
+#else
+    (void)keep;
+#endif
 }
 
 void afterVideoMode(const char* caption)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <SDL.h>
+#include <functional>
 
 // What differs between the handheld and a desktop, around SDL's start and end.
 namespace Platform
@@ -26,6 +27,10 @@ void endOnHangUpLikeTerm();
 // display ends the program with status 1 and the reason on standard error instead of
 // Xlib's exit, which crashes while the audio thread runs.
 void afterVideoMode(const char* caption);
+
+// Desktop: what is done when the connection to the X display is lost, after the reason is said
+// and before the program ends (the game keeps a score being entered). Nothing when empty.
+void whenDisplayLost(std::function<void()> keep);
 
 // Starts SDL's audio on its own, so that a machine without a working sound device still runs
 // the game, silently. Returns whether audio started.

@@ -75,15 +75,15 @@ void Controls::update()
     }
     releaseDue = 0;
     pressedThisUpdate = 0;
-    focusLost = false;
+    focusLost = focusLossPending;
+    focusLossPending = false;
     while (SDL_PollEvent(&event)) {
         handle(event);
     }
     // The volume keys, which SDL 1.2 cannot name, as SDL2 underneath saw them meanwhile.
     VolumeKeys::drain([this](bool louder, bool pressed) { set(louder ? VOLUME_UP : VOLUME_DOWN, pressed); });
-    if (focusLost && focusLossPressesStart && !start) {
-        start = true;
-        releaseDue |= 1u << START; // a tap: released at the next update()
+    if (focusLost) {
+        applyFocusLoss();
     }
     if (feed) {
         setHeld(feed->afterUpdate(held(), focusLost));
@@ -118,6 +118,7 @@ void Controls::reset()
         }
         if (isFocusLoss(event)) {
             focusLost = true;
+            focusLossPending = true;
         }
     }
     VolumeKeys::drain([](bool, bool) {});
@@ -126,6 +127,24 @@ void Controls::reset()
     }
     pressedThisUpdate = 0;
     releaseDue = 0;
+}
+
+void Controls::applyFocusLoss()
+{
+    switch (onFocusLoss) {
+    case FocusLossAction::PRESS_START:
+        if (!start) {
+            start = true;
+            releaseDue |= 1u << START; // a tap: released at the next update()
+        }
+        break;
+    case FocusLossAction::DROP_BUTTONS:
+        setHeld(0);
+        pressedThisUpdate = 0;
+        releaseDue = 0;
+        break;
+    case FocusLossAction::NOTHING: break;
+    }
 }
 
 void Controls::press(Flag f)

@@ -56,13 +56,20 @@ class Controls
     // Desktop: the keyboard's map, given by the engine (the player's keys); without one the
     // game's own keys apply.
     const KeyMap* keyMap = nullptr;
-    // Desktop: the window lost the input focus or was minimised since the last update() began
-    // (a loss drained by reset() also counts until then).
+    // Desktop: the window lost the input focus or was minimised since the last update() began,
+    // or the loss was drained by a reset() before it (such a loss counts until the end of the
+    // update() that follows it, so that it is never wiped unseen).
     bool focusLost = false;
-    // Desktop: while set, a focus loss presses Start for one update, as the player would (the
-    // game sets it while its pause menu is closed): the pause the window forces is then an input
-    // like the player's own, which a recording keeps and a replay gives back.
-    bool focusLossPressesStart = false;
+    // Desktop: what a focus loss does to the buttons of the update() that sees it. The game sets
+    // it every frame so that it ends up paused whenever its window went to the background: the
+    // pause the window forces is then an input like the player's own, which a recording keeps and
+    // a replay gives back.
+    enum class FocusLossAction {
+        NOTHING,      // the buttons stay as pressed (a demo plays on; the other screens)
+        PRESS_START,  // a game running: Start is pressed for one update(), which pauses it
+        DROP_BUTTONS, // a game paused: nothing held in that update() counts, so nothing resumes it
+    };
+    FocusLossAction onFocusLoss = FocusLossAction::NOTHING;
 
     Controls();
     Controls(const Controls&) = delete;
@@ -79,6 +86,7 @@ class Controls
 
   private:
     void handle(const SDL_Event& e);
+    void applyFocusLoss();
     void setStickAxis(int axis, int value);
     void handleKey(const SDL_Event& e);
     // A desktop button going down or up; a release in the update() that saw the press waits
@@ -91,4 +99,6 @@ class Controls
     // during it after such a press, to be cleared when the next update() begins.
     std::uint32_t pressedThisUpdate = 0;
     std::uint32_t releaseDue = 0;
+    // A focus loss drained by reset(), for the next update() to see.
+    bool focusLossPending = false;
 };

@@ -83,6 +83,13 @@ bool HighScoreTable::store(const std::string& path, const std::string& name, std
     }
     unreadablePath.clear();
     saveNotice.clear();
+    if (report.pushedOut) {
+        std::fprintf(
+            stderr,
+            "The score %lu is not in %s: higher ones were stored meanwhile by another copy of the game\n",
+            static_cast<unsigned long>(score), path.c_str());
+        saveNotice = "Not entered: higher scores came first";
+    }
     return true;
 }
 

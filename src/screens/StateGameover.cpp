@@ -112,12 +112,8 @@ void StateGameover::handleInput()
         }
         if (controls.closeRequested) {
             // The window is closing or the process was asked to end: the program ends after
-            // this frame, and the score is kept under the letters chosen so far and the letter
-            // the screen offers, so that no name is ever blank.
-            if (name.size() < kNameLength) {
-                name += letter;
-            }
-            storeEntry();
+            // this frame.
+            storeBeforeTheEnd();
         }
         return;
     }
@@ -171,6 +167,21 @@ void StateGameover::storeEntry()
         name.resize(kNameLength); // the fourth letter only confirms the three before it
     }
     table.store(SCORE_FILE, name, static_cast<std::uint32_t>(finalScore()));
+}
+
+void StateGameover::storeBeforeTheEnd()
+{
+    if (name.size() < kNameLength) {
+        name += letter;
+    }
+    storeEntry();
+}
+
+void StateGameover::endingAtOnce()
+{
+    if (entering) {
+        storeBeforeTheEnd();
+    }
 }
 
 void StateGameover::drawNameEntry(SDL_Surface* screen)

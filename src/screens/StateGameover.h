@@ -15,9 +15,9 @@
 // (handed over in params, see ScreenParams.h) opens the name entry: letters picked with up and
 // down, added with b and taken back with x, over the dimmed last game frame with fireworks; the
 // fourth letter stores the first three with the score in "scores.txt". Closing the window or
-// ending the process during the name entry stores the letters chosen so far and the letter on
-// offer. The score goes into the file as it is at that moment, so results stored meanwhile by
-// another copy of the game stay. Otherwise, and afterwards, the table is shown until b or start
+// ending the process during the name entry (or losing the display) stores the letters chosen so
+// far and the letter on offer. The score goes into the file as it is at that moment, so results stored
+// meanwhile by another copy of the game stay. Otherwise, and afterwards, the table is shown until b or start
 // returns to the title.
 class StateGameover final : public BaseState
 {
@@ -48,10 +48,14 @@ class StateGameover final : public BaseState
     void handleInput() override;
     void enter() override;
     void leave() override;
+    void endingAtOnce() override;
 
   private:
     int finalScore() const;
     void storeEntry();
+    // The program ends during the name entry: the score is kept under the letters chosen so far
+    // and the letter the screen offers, so that no name is ever blank.
+    void storeBeforeTheEnd();
     Colour randomColour();
     void drawNameEntry(SDL_Surface* screen);
 };

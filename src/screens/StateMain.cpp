@@ -262,10 +262,14 @@ void StateMain::steerPlayer()
 void StateMain::handleInput()
 {
     // Leaving the window during a game (another window took the focus, or it was minimised)
-    // presses Start, which opens the pause menu: the player comes back to the menu, not to a
-    // creature that swam on unsteered, and a recording of the game holds the pause like any
-    // other. A demo plays on.
-    controls.focusLossPressesStart = !paused && !isDemo();
+    // leaves it paused: a running game gets a Start press, which opens the pause menu, and a
+    // paused one drops what was pressed with the loss (a Start or a "Resume" would otherwise
+    // resume it). The player comes back to the menu, not to a creature that swam on unsteered,
+    // and a recording of the game holds the pause like any other input. A demo plays on.
+    using FocusLoss = Controls::FocusLossAction;
+    controls.onFocusLoss = isDemo() ? FocusLoss::NOTHING
+                           : paused ? FocusLoss::DROP_BUTTONS
+                                    : FocusLoss::PRESS_START;
     controls.update();
 
     if (controls.start) {

@@ -2,10 +2,11 @@
 # A score once earned is kept, whatever ends the game: the real binary in a real window under
 # Xvfb plays a game to its name entry (on a fixed wall-clock second, without steering, so the
 # game ends with a score that enters the shipped table), the player adds one letter, and then
-# the game is asked to end by a signal or by the window's close button. The score must be
-# stored under that letter, the game end with status 0 and no temporary file stay behind. The
-# last case sends the hang-up while the store waits for another copy's lock (held here by
-# flock): the store finishes, without it.
+# the game is asked to end by a signal or by the window's close button, or loses its X display
+# (its connection killed, as a logout or a crashed server does). The score must be stored under
+# that letter, the game end with status 0 (1 and the reason on standard error for the lost
+# display) and no temporary file stay behind. The last case sends the hang-up while the store
+# waits for another copy's lock (held here by flock): the store finishes, without it.
 #   signals_in_name_entry.sh GAME DATA_DIR SCORES_TOOL [SHOTS_DIR]
 # GAME may be a wrapper that execs the game (under an emulator, say), with the same process id.
 # HELIXIR_SIGNAL_CASES, rows of the table below separated by ';', runs those cases instead. The
@@ -61,9 +62,11 @@ lock_held() { ! flock -n "$home/helixir/scores.txt.lock" true; }
 # The game holds the lock file open only while a store waits for or holds the lock.
 game_in_store() { ls -l "/proc/$game_pid/fd" 2>/dev/null | grep -q 'scores\.txt\.lock$'; }
 
-# signal (or close) | what happens before it | name stored (the letter added and the one on offer)
+# signal (or close, or lost: the display) | what happens before it | name stored (the letter
+# added and the one on offer)
 cases=(
   "close|name entry|BB"
+  "lost|name entry|BB"
   "TERM|name entry|BB"
   "INT|name entry|BB"
   "HUP|name entry|BB"
@@ -90,6 +93,8 @@ for row in "${cases[@]}"; do
   fi
   if [ "$signal" = close ]; then
     "$here/close_window.py" "$window" || fail "$what: the close request could not be sent"
+  elif [ "$signal" = lost ]; then
+    xdotool windowkill "$window" || fail "$what: the connection could not be killed"
   else
     kill "-$signal" "$game_pid"
   fi
@@ -99,8 +104,13 @@ for row in "${cases[@]}"; do
     kill -- "-$holder" 2>/dev/null
     wait "$holder" 2>/dev/null
   fi
-  [ "$rc" = 0 ] || fail "$what: exit status $rc, expected 0; stderr: $(cat "$work/stderr")"
-  stored "$name" || fail "$what: scores.txt lacks $name: $(tr '\n' ',' <"$work/scores")"
+  expected=0
+  [ "$signal" = lost ] && expected=1
+  [ "$rc" = "$expected" ] || fail "$what: exit status $rc, expected $expected; stderr: $(cat "$work/stderr")"
+  if [ "$signal" = lost ]; then
+    grep -q '^Lost the connection to the X display' "$work/stderr" || fail "$what: no reason said: $(cat "$work/stderr")"
+  fi
+  stored "$name" || fail "$what: scores.txt lacks $name: $(tr '\n' ',' <"$work/scores"); stderr: $(cat "$work/stderr")"
   [ -z "$(leftovers)" ] || fail "$what: left $(leftovers)"
   if [ -n "$holder" ]; then
     grep -q "^Could not lock scores.txt.lock" "$work/stderr" || fail "$what: no word about the lock: $(cat "$work/stderr")"

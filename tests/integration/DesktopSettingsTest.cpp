@@ -5,7 +5,9 @@
 #include "support/TempDir.h"
 
 #include <SDL_mixer.h>
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -194,6 +196,44 @@ TEST_F(DesktopSettingsTest, AKeyForTwoButtonsIsNamedAtItsLine)
     SettingsDriver driver(path);
     EXPECT_EQ(path + ":2: the key \"Space\" is also named for b on line 1: it presses start only\n",
               driver.start());
+}
+
+// Without HOME (a service, a cleaned environment, the launcher started so) the settings are in
+// the account's home folder, where the launcher finds it too.
+TEST(SettingsPathTest, WithoutHomeTheAccountsHomeFolder)
+{
+    const char* home = std::getenv("HOME");
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const std::string savedHome = home ? home : "";
+    const std::string savedConfig = config ? config : "";
+    const passwd* account = getpwuid(getuid());
+    ASSERT_NE(nullptr, account);
+    ASSERT_EQ('/', account->pw_dir[0]);
+    const std::string accountHome = account->pw_dir;
+
+    unsetenv("XDG_CONFIG_HOME");
+    const struct {
+        const char* name;
+        const char* home; // null: unset
+        std::string expected;
+    } cases[] = {
+        {"HOME set", "/somewhere", "/somewhere/.config/helixir/settings.ini"},
+        {"HOME unset", nullptr, accountHome + "/.config/helixir/settings.ini"},
+        {"HOME empty", "", accountHome + "/.config/helixir/settings.ini"},
+    };
+    for (const auto& c : cases) {
+        if (c.home) {
+            setenv("HOME", c.home, 1);
+        } else {
+            unsetenv("HOME");
+        }
+        EXPECT_EQ(c.expected, SnakeGame::userSettingsPath()) << c.name;
+    }
+    setenv("XDG_CONFIG_HOME", "/config", 1);
+    EXPECT_EQ("/config/helixir/settings.ini", SnakeGame::userSettingsPath());
+
+    home ? setenv("HOME", savedHome.c_str(), 1) : unsetenv("HOME");
+    config ? setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1) : unsetenv("XDG_CONFIG_HOME");
 }
 
 } // namespace

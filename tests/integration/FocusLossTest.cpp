@@ -1,4 +1,5 @@
 // Leaving the window: a game opens its pause menu, a demo plays on.
+#include "input/ControlsFeed.h"
 #include "screens/StateMain.h"
 #include "support/GameHarness.h"
 
@@ -61,6 +62,55 @@ TEST(FocusLossTest, ASecondLossKeepsTheMenuOpenAndStartStillClosesIt)
     EXPECT_TRUE(main->paused);
     game.tap(SDLK_ESCAPE);
     EXPECT_FALSE(main->paused);
+}
+
+// The window goes away in the very frame the player resumes the game, by Start or by "Resume":
+// the game stays paused.
+TEST(FocusLossTest, ALossWithTheResumingPressKeepsTheGamePaused)
+{
+    const struct {
+        const char* name;
+        SDLKey key;
+    } cases[] = {{"Start", SDLK_ESCAPE}, {"Resume", SDLK_RETURN}};
+    for (const auto& c : cases) {
+        GameHarness game;
+        StateMain* main = start(game, false);
+        ASSERT_NE(nullptr, main) << c.name;
+        game.tap(SDLK_ESCAPE);
+        ASSERT_TRUE(main->paused) << c.name;
+        pushKey(c.key, true);
+        pushKey(c.key, false);
+        pushActive(SDL_APPINPUTFOCUS, false);
+        game.runFrames(3);
+        EXPECT_TRUE(main->paused) << c.name;
+        EXPECT_EQ(-1, main->pauseChoice) << c.name;
+    }
+}
+
+// The window goes away while the game acts on "Resume" (after the frame's buttons were read, so
+// the choice's reset drains the loss): the next frame pauses the game again.
+TEST(FocusLossTest, ALossDrainedWhileResumingPausesTheGameAgain)
+{
+    // Sees the window go away just as the player's "Resume" is read.
+    struct LossWithB final : ControlsFeed {
+        std::uint32_t afterUpdate(std::uint32_t held, bool) override
+        {
+            if (held & (1u << Controls::B)) {
+                pushActive(SDL_APPINPUTFOCUS, false);
+            }
+            return held;
+        }
+    } feed;
+    GameHarness game;
+    StateMain* main = start(game, false);
+    ASSERT_NE(nullptr, main);
+    game.tap(SDLK_ESCAPE);
+    ASSERT_TRUE(main->paused);
+    main->controls.feed = &feed;
+    game.tap(SDLK_RETURN);
+    game.runFrames(2);
+    EXPECT_TRUE(main->paused);
+    main->controls.feed = nullptr;
 }
 
 TEST(FocusLossTest, ADemoPlaysOnWhenTheWindowIsLeft)

@@ -203,8 +203,8 @@ class ConfigHome
 class WatchDriver : public GameDriver
 {
   public:
-    WatchDriver(const ReplayFile& file, std::FILE* messages)
-        : GameDriver(RunMode::Watch), viewer(file, clock, 1, "game.hxr", messages)
+    WatchDriver(const ReplayFile& file, std::FILE* messages, unsigned speed = 1)
+        : GameDriver(RunMode::Watch), viewer(file, clock, speed, "game.hxr", messages)
     {
         game->watcher = &viewer;
         ::testing::internal::CaptureStdout();
@@ -383,6 +383,28 @@ TEST_F(ReplayTest, VerifyRefutesAChangedInput)
     EXPECT_EQ(1, verify(file.encode())) << printed;
 }
 
+// A recording cut at a frame boundary: the check says that the game did not end.
+TEST_F(ReplayTest, VerifySaysAGameCutShortDidNotEnd)
+{
+    ReplayFile cut = decoded();
+    // The recorded input cut after a whole frame, past frame 100.
+    for (std::size_t length = 1; length < cut.stream.size(); ++length) {
+        const long frames = countStreamFrames(cut.stream.data(), length);
+        if (frames >= 100) {
+            cut.stream.resize(length);
+            cut.frames = static_cast<std::uint32_t>(frames);
+            break;
+        }
+    }
+    ASSERT_LT(cut.frames, decoded().frames);
+    EXPECT_EQ(1, verify(cut.encode())) << printed;
+    EXPECT_NE(std::string::npos,
+              printed.find("Not verified: the replay says " + std::to_string(cut.score) +
+                           ", the game did not end (the recording ends before the game does, with "))
+        << printed;
+    EXPECT_EQ(std::string::npos, printed.find("the game reaches")) << printed;
+}
+
 TEST_F(ReplayTest, VerifyRefusesDamagedFilesAndOtherRules)
 {
     std::vector<std::uint8_t> damaged = played->fileBytes;
@@ -518,6 +540,46 @@ TEST_F(ReplayTest, WatchingPausesOutsideTheGameAndThenRecordsTheNextGame)
     ASSERT_EQ(ReplayFile::OK, ReplayFile::readBytes(game.viewer.recorder->lastSaved, bytes, why)) << why;
     EXPECT_EQ(0, verify(bytes)) << printed;
     EXPECT_EQ("", contentsOf(messages));
+    std::fclose(messages);
+}
+
+// At --speed 8 the recorded game runs eight times as fast, but the viewer's pause (its menu, the
+// volume buttons held in it) runs at the game's own 30 frames a second; the replay then goes on
+// at its speed.
+TEST_F(ReplayTest, TheViewersPauseRunsAtTheGamesSpeedWhateverTheReplaysSpeed)
+{
+    const ReplayFile file = decoded();
+    ConfigHome config;
+    std::FILE* messages = std::tmpfile();
+    WatchDriver game(file, messages, 8);
+    game.runFrames(20);
+    ASSERT_NE(nullptr, game.stateAs<StateMain>());
+    // The milliseconds that 60 frames take on the clock underneath.
+    auto millisecondsFor60Frames = [&game] {
+        const std::uint32_t before = game.clock.now;
+        game.runFrames(60);
+        return game.clock.now - before;
+    };
+    const std::uint32_t replaying = millisecondsFor60Frames();
+
+    pushKey(SDLK_ESCAPE, true);
+    pushKey(SDLK_ESCAPE, false);
+    game.runFrames(2);
+    ASSERT_NE(nullptr, game.pause());
+    const std::uint32_t paused = millisecondsFor60Frames();
+    ASSERT_NE(nullptr, game.pause());
+
+    game.tap(SDLK_ESCAPE);
+    game.runFrames(1);
+    ASSERT_EQ(nullptr, game.pause());
+    ASSERT_TRUE(game.viewer.playback.playing());
+    const std::uint32_t replayingAgain = millisecondsFor60Frames();
+
+    EXPECT_GE(paused, 1950u) << "60 frames at 30 a second take 2 s";
+    EXPECT_LE(paused, 2100u);
+    EXPECT_LE(replaying, 300u) << "eight times as fast";
+    EXPECT_LE(replayingAgain, 300u) << "eight times as fast after the pause";
+    EXPECT_FALSE(game.viewer.playback.reader.diverged());
     std::fclose(messages);
 }
 

@@ -54,6 +54,15 @@ run new || fail "start with a real font folder failed"
 [ "$(ls "$home/font")" = "mine.ttf" ] || fail "the real font folder changed: $(ls "$home/font")"
 grep -q "$home/font" "$work/err" || fail "no word about the font folder in the way"
 
+# A link of the player's own to a folder named like the item (a mod of the font) is theirs, not
+# one of the launcher's: it is left alone, with a word.
+mkdir -p "$work/mods/font"
+rm -rf "$home/font"
+ln -s "$work/mods/font" "$home/font"
+run new || fail "start with the player's own font link failed"
+[ "$(readlink "$home/font")" = "$work/mods/font" ] || fail "the player's own font link was replaced"
+grep -q "$home/font" "$work/err" || fail "no word about the font link"
+
 # A real credits file and a link of the player's own elsewhere are left alone too.
 rm "$home/credits.crd"
 echo own >"$home/credits.crd"
@@ -89,6 +98,7 @@ grep -q "already there" "$work/err" && fail "the launcher's own copies were repo
 mkdir -p "$work/older/images"
 rm -rf "$card/images"
 ln -s "$work/older/images" "$card/images"
+echo "$work/older/images" >>"$card/.linked" # one the launcher made
 rm -f "$work/ran-in"
 no_links new && fail "a start went on with a link it could not replace"
 grep -q "cannot set up $card: Operation not permitted" "$work/err" || fail "no word about the link: $(cat "$work/err")"

@@ -109,6 +109,10 @@ ScoreFile::StoreReport ScoreFile::store(const std::string& path, const std::stri
 
     const auto shownNames = names;
     const auto shownScores = scores;
+    insert(name, score);
+    const bool entersShown = names != shownNames || scores != shownScores;
+    names = shownNames;
+    scores = shownScores;
     if (!load(path)) {
         struct stat st;
         if (::stat(path.c_str(), &st) == 0) {
@@ -121,7 +125,10 @@ ScoreFile::StoreReport ScoreFile::store(const std::string& path, const std::stri
         }
         // No file yet (load left the default table): the first result makes it.
     }
+    const auto storedNames = names;
+    const auto storedScores = scores;
     insert(name, score);
+    report.pushedOut = entersShown && names == storedNames && scores == storedScores;
     report.saved = save(path);
     if (!report.saved) {
         report.error = errno;

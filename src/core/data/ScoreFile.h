@@ -54,6 +54,9 @@ class ScoreFile : public Converter
         std::string lockProblem;   // what is wrong with that lock file, in words
         bool unreadable = false;   // the file is there but could not be read: left as it is
         int error = 0;             // why it was not saved, as an errno (ENOSPC: the disk is full)
+        // The result would have entered the table as it was before the store, but results stored
+        // meanwhile by another copy of the game leave it no place.
+        bool pushedOut = false;
     };
 
     // Enters a result into the file as it is now, so that results stored meanwhile by another

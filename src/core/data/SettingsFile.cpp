@@ -123,6 +123,90 @@ bool makeFolderOf(const std::string& path)
 
 constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 
+// The length of the UTF-8 sequence at text[i], or 0 when the byte there does not start a valid
+// one.
+std::size_t utf8Length(const std::string& text, std::size_t i)
+{
+    const auto at = [&text](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char c = at(i);
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF; // the range of the byte after the first
+    if (c < 0x80) {
+        return 1;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+        length = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        length = 3;
+        low = c == 0xE0 ? 0xA0 : 0x80;
+        high = c == 0xED ? 0x9F : 0xBF;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        length = 4;
+        low = c == 0xF0 ? 0x90 : 0x80;
+        high = c == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (i + length > text.size() || at(i + 1) < low || at(i + 1) > high) {
+        return 0;
+    }
+    for (std::size_t k = i + 2; k < i + length; ++k) {
+        if (at(k) < 0x80 || at(k) > 0xBF) {
+            return 0;
+        }
+    }
+    return length;
+}
+
+// The text for a terminal: every byte that is not part of valid UTF-8 written as \xNN.
+std::string printable(const std::string& text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t length = utf8Length(text, i);
+        if (length > 0) {
+            out.append(text, i, length);
+            i += length;
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned char>(text[i]));
+            out += escaped;
+            ++i;
+        }
+    }
+    return out;
+}
+
+// Whether the bytes are UTF-16 text: a UTF-16 byte-order mark, or ASCII characters each with a
+// zero byte on the same side.
+bool looksLikeUtf16(const std::string& bytes)
+{
+    if (bytes.compare(0, 2, "\xFF\xFE") == 0 || bytes.compare(0, 2, "\xFE\xFF") == 0) {
+        return true;
+    }
+    constexpr std::size_t kPairs = 32;
+    std::size_t zeroFirst = 0, zeroSecond = 0, pairs = 0;
+    for (std::size_t i = 0; i + 1 < bytes.size() && pairs < kPairs; i += 2, ++pairs) {
+        zeroFirst += bytes[i] == '\0' && bytes[i + 1] != '\0';
+        zeroSecond += bytes[i] != '\0' && bytes[i + 1] == '\0';
+    }
+    return pairs >= 2 && (zeroFirst == pairs || zeroSecond == pairs);
+}
+
+// Whether a value is one the game can use for the key (volume and fullscreen: the values the
+// game writes back).
+bool usable(const std::string& key, const std::string& value)
+{
+    int number = 0;
+    bool on = false;
+    if (key == "volume") {
+        return readNumber(value, 0, Settings::MAX_VOLUME, number);
+    }
+    if (key == "fullscreen") {
+        return readSwitch(value, on);
+    }
+    return true;
+}
+
 // The first control byte of a line (tabs are spaces), or -1 when it has none.
 int controlByteOf(const std::string& line)
 {
@@ -151,7 +235,8 @@ std::string keyOf(const std::string& line)
 struct FileText {
     enum Status { MISSING, UNREADABLE, READ };
     Status status = MISSING;
-    int error = 0; // why it could not be read (an errno)
+    int error = 0;      // why it could not be read (an errno)
+    bool utf16 = false; // read, but UTF-16 text: not split into lines
     bool byteOrderMark = false;
     std::vector<std::string> lines; // without their ends
     std::vector<std::string> ends;  // "\n", "\r\n", or for the last line "" or "\r"
@@ -199,6 +284,11 @@ FileText readText(const std::string& path)
     if (bytes.size() > SettingsFile::MAX_BYTES) {
         text.whole = false;
         bytes.resize(SettingsFile::MAX_BYTES);
+    }
+    if (looksLikeUtf16(bytes)) {
+        text.utf16 = true;
+        text.whole = false;
+        return text;
     }
     std::size_t start = 0;
     if (bytes.compare(0, 3, kByteOrderMark) == 0) {
@@ -267,6 +357,13 @@ bool SettingsFile::load(const std::string& filePath)
     }
     if (text.status == FileText::UNREADABLE) {
         messages.push_back(path + ": cannot be read: " + whyUnusable(path, text.error ? text.error : EINVAL));
+        return false;
+    }
+    if (text.utf16) {
+        whole = false;
+        messages.push_back(
+            printable(path) +
+            ": the file is in UTF-16: the game reads UTF-8 only, and leaves this file as it is");
         return false;
     }
     parse(text.lines);
@@ -384,7 +481,7 @@ void SettingsFile::parse(const std::vector<std::string>& fileLines)
     std::stable_sort(said.begin(), said.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [line, text] : said) {
-        messages.push_back(text);
+        messages.push_back(printable(text));
     }
 }
 
@@ -423,6 +520,11 @@ SettingsFile::SaveReport SettingsFile::save(const Changes& changes, int lockWait
         errno = why;
         return fail(whyUnusable(path, why));
     }
+    if (now.utf16) {
+        // Said when it was read.
+        errno = EILSEQ;
+        return report;
+    }
     if (!now.whole) {
         errno = EFBIG;
         return fail("the file is longer than the game reads, and stays as it is");
@@ -442,11 +544,15 @@ SettingsFile::SaveReport SettingsFile::save(const Changes& changes, int lockWait
     // New lines end as the file's lines do.
     const std::string newEnd = !now.ends.empty() && now.ends.front() == "\r\n" ? "\r\n" : "\n";
     for (const auto& [key, value] : values) {
+        // Only the line the game takes the value from: the last one of the key with a usable
+        // value. Lines it could not use stay as the player wrote them.
         bool found = false;
-        for (std::size_t i = 0; i < now.lines.size(); ++i) {
-            if (keyOf(now.lines[i]) == key) {
+        for (std::size_t i = now.lines.size(); i-- > 0;) {
+            const std::string& line = now.lines[i];
+            if (keyOf(line) == key && usable(key, trim(line.substr(line.find('=') + 1)))) {
                 now.lines[i] = std::string(key) + " = " + value;
                 found = true;
+                break;
             }
         }
         if (!found) {

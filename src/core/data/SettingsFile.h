@@ -30,9 +30,10 @@ struct Settings {
 // The settings file: "key = value" lines, "#" starting a comment line, blank lines ignored, keys
 // in any case, CR-LF line ends and a UTF-8 byte-order mark accepted, tabs counting as spaces. A
 // later line for the same key wins. Each line that cannot be used is named in a message
-// "path:line: reason" and the rest of the file still counts. Writing back changes only the lines
-// of the values the game changed and keeps every other byte: the player's comments, order, key
-// lists and line ends.
+// "path:line: reason" (bytes that are not UTF-8 written as \xNN) and the rest of the file still
+// counts. A UTF-16 file (a byte-order mark, or zero bytes beside each character) is said once and
+// neither read nor written. Writing back changes only the line each changed value came from and
+// keeps every other byte: the player's comments, order, key lists, unusable lines and line ends.
 class SettingsFile
 {
   public:
@@ -81,12 +82,14 @@ class SettingsFile
 
     // Writes the changes into the file as it is now, so that what another copy of the game saved
     // meanwhile is kept: under an exclusive lock on path + ".lock" (waiting at most lockWaitMs,
-    // then going on without it), reads the file afresh, sets every line of a changed key to its
-    // new value (adding a line where there is none, or the commented template for a new file)
+    // then going on without it), reads the file afresh, sets the line a changed value is taken
+    // from (the last of its key with a usable value) to the new value (adding a line where there
+    // is none, or the commented template for a new file)
     // and replaces the file whole (AtomicFile). The folder is made when missing. The file is
     // left as it is when it is read-only (no write permission for anyone, or none for us), when
-    // it cannot be read, or when it goes on beyond what is read. Nothing changed: nothing is
-    // done. On failure errno tells why.
+    // it cannot be read, or when it goes on beyond what is read; a UTF-16 file is left as it is
+    // without a further message (load said it). Nothing changed: nothing is done. On failure
+    // errno tells why.
     SaveReport save(const Changes& changes, int lockWaitMs = LOCK_WAIT_MS);
 
     // The name of the lock file of a settings file.

@@ -182,8 +182,11 @@ ReplayFile::Status ReplayFile::load(const std::string& path, std::uint32_t curre
         s = decode(bytes, out, why);
     }
     if (s == OK && out.rules != currentRules) {
-        why = "recorded by other rules of the game (fingerprint " + std::to_string(out.rules) +
-              ", these rules " + std::to_string(currentRules) + ")";
+        // In hex, as tools/replay-header.py shows it.
+        char fingerprints[64];
+        std::snprintf(fingerprints, sizeof fingerprints, "fingerprint %08x, these rules %08x",
+                      static_cast<unsigned>(out.rules), static_cast<unsigned>(currentRules));
+        why = std::string("recorded by other rules of the game (") + fingerprints + ")";
         s = OTHER_RULES;
     }
     return s;

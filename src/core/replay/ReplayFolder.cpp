@@ -7,14 +7,14 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
-#include <map>
+#include <set>
 
 namespace fs = std::filesystem;
 
 namespace replayfolder
 {
 
-std::string fileName(long wallSeconds, std::uint32_t score, int copy)
+std::string fileName(long wallSeconds, std::uint32_t score)
 {
     const std::time_t t = static_cast<std::time_t>(wallSeconds);
     std::tm local{};
@@ -22,11 +22,7 @@ std::string fileName(long wallSeconds, std::uint32_t score, int copy)
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
     char name[80];
-    if (copy > 1) {
-        std::snprintf(name, sizeof name, "%s-%05u-%d.hxr", stamp, static_cast<unsigned>(score), copy);
-    } else {
-        std::snprintf(name, sizeof name, "%s-%05u.hxr", stamp, static_cast<unsigned>(score));
-    }
+    std::snprintf(name, sizeof name, "%s-%05u.hxr", stamp, static_cast<unsigned>(score));
     return name;
 }
 
@@ -74,8 +70,7 @@ bool parseName(const std::string& name, std::uint32_t& score)
     return true;
 }
 
-std::vector<std::string> prune(const std::string& folder, const std::vector<std::uint32_t>& tableScores,
-                               std::size_t others)
+std::vector<std::string> prune(const std::string& folder, const Kept& kept)
 {
     // What a save cut short by the end of its process left behind.
     const int stale = AtomicFile::removeStaleTemporariesIn(folder, [](const std::string& name) {
@@ -83,36 +78,44 @@ std::vector<std::string> prune(const std::string& folder, const std::vector<std:
         return parseName(name, score);
     });
 
-    std::vector<std::pair<std::string, std::uint32_t>> replays;
+    // Names begin with their time, of a fixed width, so names compare as times do.
+    constexpr std::size_t kTimeWidth = 15; // "20261216-203015"
+    const std::string latest = fileName(kept.now + kClockSlackSeconds, 0).substr(0, kTimeWidth);
+    struct Replay {
+        std::string name;
+        std::uint32_t score;
+        bool ahead; // made while the clock was set ahead of the clock now
+    };
+    std::vector<Replay> replays;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         std::uint32_t score = 0;
         const std::string name = it->path().filename().string();
         if (parseName(name, score) && it->is_regular_file(ec)) {
-            replays.emplace_back(name, score);
+            replays.push_back({name, score, name.compare(0, kTimeWidth, latest) > 0});
         }
     }
-    // Newest first.
-    std::sort(replays.begin(), replays.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    // Newest first, those from a clock set ahead after all others.
+    std::sort(replays.begin(), replays.end(), [](const Replay& a, const Replay& b) {
+        if (a.ahead != b.ahead) {
+            return b.ahead;
+        }
+        return a.name > b.name;
+    });
 
-    std::map<std::uint32_t, std::size_t> entries;
-    for (const std::uint32_t s : tableScores) {
-        ++entries[s];
-    }
+    const std::set<std::uint32_t> tableScores(kept.tableScores.begin(), kept.tableScores.end());
     std::vector<std::string> removed;
     std::size_t othersKept = 0;
-    for (const auto& [name, score] : replays) {
-        auto entry = entries.find(score);
-        if (entry != entries.end() && entry->second > 0) {
-            --entry->second;
+    for (const Replay& replay : replays) {
+        if (tableScores.count(replay.score) > 0) {
             continue;
         }
-        if (othersKept < others) {
+        if (othersKept < kept.others || replay.name == kept.justSaved) {
             ++othersKept;
             continue;
         }
-        if (fs::remove(fs::path(folder) / name, ec)) {
-            removed.push_back(name);
+        if (fs::remove(fs::path(folder) / replay.name, ec)) {
+            removed.push_back(replay.name);
         }
     }
     if (!removed.empty() || stale > 0) {

@@ -74,7 +74,9 @@ TEST(AtomicFile, EveryWriterKeepsTheModeAndSweepsStaleTemporaries)
          [](const std::string& folder, const std::string& path) {
              std::string why;
              const bool written = writeFileAtomically(path, {'H', 'X', 'R', 'P'}, why);
-             replayfolder::prune(folder, {420}); // after each game
+             replayfolder::Kept kept;
+             kept.tableScores = {420};
+             replayfolder::prune(folder, kept); // after each game
              return written;
          }},
     };
@@ -217,9 +219,13 @@ TEST(AtomicFile, EveryWriterHandsItsFileToTheKeeperOnceInPlace)
         handed.push_back(kept);
         return 0;
     });
-    replayfolder::prune(dir.root(), {}, 3);
+    replayfolder::Kept kept;
+    kept.now = 1700000000 + 3;
+    kept.others = 3;
+    replayfolder::prune(dir.root(), kept);
     EXPECT_TRUE(handed.empty()) << "nothing removed, nothing to store";
-    replayfolder::prune(dir.root(), {}, 1);
+    kept.others = 1;
+    replayfolder::prune(dir.root(), kept);
     AtomicFile::setKeeper(nullptr);
     EXPECT_EQ(std::vector<std::string>{dir.root()}, handed);
     EXPECT_EQ(1u, dir.entries().size());

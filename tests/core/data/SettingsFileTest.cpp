@@ -209,9 +209,10 @@ TEST(SettingsFileTest, SavingChangesOnlyTheValuesAndKeepsThePlayersLines)
     SettingsFile file;
     ASSERT_TRUE(file.load(path));
     ASSERT_TRUE(file.save(change(42, std::nullopt)).saved);
-    EXPECT_EQ("# mine\r\nvolume = 42\r\nkey_b = z\r\nscale = 2\r\nvolume = 42\r\nnonsense\r\n",
+    EXPECT_EQ("# mine\r\nVolume = 10\r\nkey_b = z\r\nscale = 2\r\nvolume = 42\r\nnonsense\r\n",
               readBytes(path))
-        << "the fullscreen this run did not change is not added";
+        << "the line the volume came from is changed, and the fullscreen this run did not change is not "
+           "added";
 }
 
 // The save is killed at every byte of its write (the file size limit stops the process there):
@@ -377,6 +378,94 @@ TEST(SettingsFileTest, AWriteBackTouchesOnlyTheChangedValues)
         SettingsFile again;
         ASSERT_TRUE(again.load(path));
         EXPECT_EQ("", joined(again.messages));
+    }
+}
+
+// A changed value is written into the line the game took it from (the last of its key with a
+// usable value), or a new line after the others; lines the game could not use stay as they are.
+TEST(SettingsFileTest, OnlyTheLineTheGameUsedIsWrittenBack)
+{
+    struct Case {
+        const char* name;
+        const char* before;
+        std::optional<int> volume;
+        std::optional<bool> fullscreen;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"an unusable volume", "volume=129\n", 98, std::nullopt, "volume=129\nvolume = 98\n"},
+        {"a usable volume before an unusable one", "volume = 50\nvolume=129\n", 98, std::nullopt,
+         "volume = 98\nvolume=129\n"},
+        {"two usable volumes: the later counts", "volume = 50\nvolume = 60\n", 98, std::nullopt,
+         "volume = 50\nvolume = 98\n"},
+        {"an unusable fullscreen after a usable one", "fullscreen = on\nfullscreen = maybe\n", std::nullopt,
+         false, "fullscreen = off\nfullscreen = maybe\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir.file("settings.ini");
+        writeBytes(path, c.before);
+        SettingsFile file;
+        ASSERT_TRUE(file.load(path));
+        const SettingsFile::SaveReport report = file.save(change(c.volume, c.fullscreen));
+        EXPECT_TRUE(report.saved);
+        EXPECT_EQ(c.after, readBytes(path));
+        SettingsFile again;
+        ASSERT_TRUE(again.load(path));
+        if (c.volume) {
+            EXPECT_EQ(*c.volume, again.settings.volume) << "the next start reads what was written";
+        }
+        if (c.fullscreen) {
+            EXPECT_EQ(*c.fullscreen, again.settings.fullscreen) << "the next start reads what was written";
+        }
+    }
+}
+
+// Bytes that are not UTF-8 are written as \xNN in a message, so that a terminal shows them; UTF-8
+// text is shown as it is.
+TEST(SettingsFileTest, BytesThatAreNotUtf8AreEscapedInMessages)
+{
+    TempDir dir;
+    const std::string path = dir.file("settings.ini");
+    writeBytes(path, "volume = \xFF\xFEloud\nf\xC3\xA9te = 1\nsc\xE9"
+                     "ale = 2\nvolume = \xE2\x82\n");
+    SettingsFile file;
+    ASSERT_TRUE(file.load(path));
+    EXPECT_EQ(path + ":1: volume must be a number from 0 to 128, not \"\\xFF\\xFEloud\"\n" + path +
+                  ":2: unknown setting \"f\xC3\xA9te\"\n" + path + ":3: unknown setting \"sc\\xE9ale\"\n" +
+                  path + ":4: volume must be a number from 0 to 128, not \"\\xE2\\x82\"\n",
+              joined(file.messages));
+}
+
+// A file saved as UTF-16 (with or without its byte-order mark) is said once, read as the
+// defaults, and never written.
+TEST(SettingsFileTest, AUtf16FileIsSaidOnceAndLeftAlone)
+{
+    using namespace std::string_literals;
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"little-endian with its mark", "\xFF\xFEv\0o\0l\0u\0m\0e\0=\0\x38\0\r\0\n\0"s},
+        {"big-endian with its mark", "\xFE\xFF\0v\0o\0l\0u\0m\0e\0=\0\x38\0\n"s},
+        {"little-endian without a mark", "v\0o\0l\0u\0m\0e\0=\0\x38\0\n\0"s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir.file("settings.ini");
+        writeBytes(path, c.bytes);
+        SettingsFile file;
+        file.load(path);
+        EXPECT_EQ(path +
+                      ": the file is in UTF-16: the game reads UTF-8 only, and leaves this file as it is\n",
+                  joined(file.messages));
+        EXPECT_EQ(Settings().volume, file.settings.volume);
+        const SettingsFile::SaveReport report = file.save(change(10, true));
+        EXPECT_FALSE(report.saved);
+        EXPECT_EQ("", joined(report.messages)) << "said once";
+        EXPECT_EQ(c.bytes, readBytes(path));
     }
 }
 

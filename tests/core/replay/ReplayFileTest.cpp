@@ -157,6 +157,13 @@ TEST(ReplayFileTest, RefusesARecordingOfOtherRules)
     EXPECT_EQ(ReplayFile::OK, ReplayFile::load(dir.file("a.hxr"), sample().rules, out, why)) << why;
     EXPECT_EQ(ReplayFile::OTHER_RULES, ReplayFile::load(dir.file("a.hxr"), sample().rules + 1, out, why));
     EXPECT_NE(std::string::npos, why.find("other rules")) << why;
+
+    // The fingerprints in hex, as tools/replay-header.py prints them.
+    ReplayFile other = sample();
+    other.rules = 0x00c0ffee;
+    ASSERT_TRUE(writeFileAtomically(dir.file("b.hxr"), other.encode(), why)) << why;
+    EXPECT_EQ(ReplayFile::OTHER_RULES, ReplayFile::load(dir.file("b.hxr"), 0xbeef0042u, out, why));
+    EXPECT_EQ("recorded by other rules of the game (fingerprint 00c0ffee, these rules beef0042)", why);
 }
 
 TEST(ReplayFolderTest, NamesSortByTimeAndShowTheScore)
@@ -164,7 +171,7 @@ TEST(ReplayFolderTest, NamesSortByTimeAndShowTheScore)
     setenv("TZ", "UTC", 1);
     tzset();
     EXPECT_EQ("20231114-221320-00412.hxr", replayfolder::fileName(1700000000, 412));
-    EXPECT_EQ("20231114-221320-123456-2.hxr", replayfolder::fileName(1700000000, 123456, 2));
+    EXPECT_EQ("20231114-221320-123456.hxr", replayfolder::fileName(1700000000, 123456));
     const struct {
         const char* name;
         bool ours;
@@ -199,7 +206,8 @@ TEST(ReplayFolderTest, KeepsTheTablesGamesAndTheLatestOthers)
     // The table holds the scores of games 0 and 1 (twice: a copy scored the same), and one of
     // a game whose replay is gone.
     const std::vector<std::uint32_t> table = {10, 20, 20, 5000};
-    const std::vector<std::string> removed = replayfolder::prune(dir.root(), table, 20);
+    const std::vector<std::string> removed =
+        replayfolder::prune(dir.root(), replayfolder::Kept{table, "", 1700000000 + 60 * 30, 20});
 
     std::vector<std::string> expectRemoved(names.begin() + 2, names.begin() + 10);
     std::vector<std::string> got = removed;

@@ -2,6 +2,7 @@
 
 #include "core/data/ScoreFile.h"
 #include "core/replay/ReplayFile.h"
+#include "core/replay/ReplayFolder.h"
 #include "core/replay/RulesFingerprint.h"
 #include "engine/StateIds.h"
 #include "screens/ScreenParams.h"
@@ -115,6 +116,67 @@ TEST_F(GameRecorderTest, KeepsTheTablesGamesAndTheLastTwentyOthers)
             name.find("-00900.hxr") != std::string::npos || name.find("-00800.hxr") != std::string::npos;
     }
     EXPECT_EQ(2, tableGames);
+}
+
+// The clock was set a day ahead once, and back since: the 20 replays of that day sort after every
+// game played now. Neither the replay just saved nor the one of a table's entry is removed, and
+// the games played since are kept before those of the clock set ahead.
+TEST_F(GameRecorderTest, AClockSetBackLosesNeitherTheNewReplaysNorTheTablesOne)
+{
+    namespace fs = std::filesystem;
+    fs::create_directories(recorder.folder);
+    std::vector<std::string> ahead;
+    for (int i = 0; i < 20; ++i) {
+        ahead.push_back(
+            replayfolder::fileName(clock.wall + 86400 + 60 * i, static_cast<std::uint32_t>(100 + i)));
+        std::ofstream(recorder.folder + "/" + ahead.back()) << "x";
+    }
+    playThrough(recorder, clock, 1, 3, 50);
+    const std::string entered = recorder.lastSaved;
+    ASSERT_FALSE(entered.empty());
+    EXPECT_TRUE(fs::exists(entered)) << "the replay just saved was removed";
+    // The player's name goes into the table.
+    ScoreFile table;
+    ASSERT_TRUE(table.store(recorder.scoreFile, "ABC", 50).saved);
+
+    clock.setSeconds(clock.wall + 60);
+    playThrough(recorder, clock, 1, 3, 20);
+    const std::string second = recorder.lastSaved;
+    clock.setSeconds(clock.wall + 60);
+    playThrough(recorder, clock, 1, 3, 30);
+    const std::string third = recorder.lastSaved;
+
+    EXPECT_TRUE(fs::exists(entered)) << "the table's entry lost its replay";
+    EXPECT_TRUE(fs::exists(second)) << "a game played since the clock went back was removed";
+    EXPECT_TRUE(fs::exists(third)) << "the replay just saved was removed";
+    // The two others beyond twenty were the oldest of the clock set ahead.
+    EXPECT_FALSE(fs::exists(recorder.folder + "/" + ahead[0]));
+    EXPECT_FALSE(fs::exists(recorder.folder + "/" + ahead[1]));
+    for (std::size_t i = 2; i < ahead.size(); ++i) {
+        EXPECT_TRUE(fs::exists(recorder.folder + "/" + ahead[i])) << ahead[i];
+    }
+}
+
+// Two copies of the game end a game each in the same second with the same score: both are kept,
+// and the newer sorts newer.
+TEST_F(GameRecorderTest, TheSecondGameOfASecondAndScoreSortsNewer)
+{
+    playThrough(recorder, clock, 1, 3, 412);
+    const std::string first = recorder.lastSaved;
+    GameRecorder otherCopy{clock};
+    otherCopy.folder = recorder.folder;
+    otherCopy.scoreFile = recorder.scoreFile;
+    playThrough(otherCopy, clock, 2, 4, 412);
+    const std::string second = otherCopy.lastSaved;
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    EXPECT_NE(first, second);
+    EXPECT_GT(second, first) << "the newer game sorts older";
+    EXPECT_TRUE(std::filesystem::exists(first));
+    ReplayFile file;
+    std::string why;
+    ASSERT_EQ(ReplayFile::OK, ReplayFile::load(second, rulesFingerprint(), file, why)) << why;
+    EXPECT_EQ(4u, file.frames);
 }
 
 } // namespace

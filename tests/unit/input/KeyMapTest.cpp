@@ -187,8 +187,9 @@ namespace
 {
 
 // While the game asks for it, the window going to the background is a Start press for one
-// update, which whatever follows the controls (a recording) sees like the player's own.
-TEST_F(KeyMapControlsTest, AFocusLossPressesStartForOneUpdateWhenAsked)
+// update, or drops what was pressed with it, which whatever follows the controls (a recording)
+// sees like the player's own.
+TEST_F(KeyMapControlsTest, AFocusLossPressesStartOrDropsTheButtonsWhenAsked)
 {
     struct Feed final : ControlsFeed {
         std::uint32_t seen = 0;
@@ -201,28 +202,56 @@ TEST_F(KeyMapControlsTest, AFocusLossPressesStartForOneUpdateWhenAsked)
         }
     } feed;
     controls.feed = &feed;
+    using Action = Controls::FocusLossAction;
     const struct {
         const char* name;
-        bool asked;
+        Action action;
         Uint8 state;
+        SDLKey pressedWithIt;
         bool start;
     } cases[] = {
-        {"asked, keyboard focus lost", true, SDL_APPINPUTFOCUS, true},
-        {"asked, minimised", true, SDL_APPACTIVE, true},
-        {"asked, the mouse left", true, SDL_APPMOUSEFOCUS, false},
-        {"not asked (paused, a demo)", false, SDL_APPINPUTFOCUS, false},
+        {"running, keyboard focus lost", Action::PRESS_START, SDL_APPINPUTFOCUS, SDLK_UNKNOWN, true},
+        {"running, minimised", Action::PRESS_START, SDL_APPACTIVE, SDLK_UNKNOWN, true},
+        {"running, the mouse left", Action::PRESS_START, SDL_APPMOUSEFOCUS, SDLK_UNKNOWN, false},
+        {"running, Start pressed with the loss", Action::PRESS_START, SDL_APPINPUTFOCUS, SDLK_ESCAPE, true},
+        {"paused, Start pressed with the loss", Action::DROP_BUTTONS, SDL_APPINPUTFOCUS, SDLK_ESCAPE, false},
+        {"paused, b pressed with the loss", Action::DROP_BUTTONS, SDL_APPACTIVE, SDLK_RETURN, false},
+        {"paused, Start pressed as the mouse left", Action::DROP_BUTTONS, SDL_APPMOUSEFOCUS, SDLK_ESCAPE,
+         true},
+        {"a demo", Action::NOTHING, SDL_APPINPUTFOCUS, SDLK_UNKNOWN, false},
     };
     for (const auto& c : cases) {
-        controls.focusLossPressesStart = c.asked;
+        controls.onFocusLoss = c.action;
+        if (c.pressedWithIt != SDLK_UNKNOWN) {
+            pushKey(c.pressedWithIt, true);
+            pushKey(c.pressedWithIt, false);
+        }
         pushActive(c.state, false);
         controls.update();
         EXPECT_EQ(c.start, controls.start) << c.name;
         EXPECT_EQ(c.start, (feed.seen >> Controls::START) & 1u) << c.name << ": the feed sees it";
+        EXPECT_EQ(c.start, feed.seen != 0) << c.name << ": nothing else is held";
         EXPECT_EQ(c.state != SDL_APPMOUSEFOCUS, feed.lost) << c.name;
         controls.update();
         EXPECT_FALSE(controls.start) << c.name << ": released at the next update";
     }
     controls.feed = nullptr;
+}
+
+// A loss that a reset() drained (the game acted on a button in the frame the window went away)
+// still reaches the next update(), and presses Start there.
+TEST_F(KeyMapControlsTest, AFocusLossDrainedByResetPressesStartAtTheNextUpdate)
+{
+    controls.onFocusLoss = Controls::FocusLossAction::PRESS_START;
+    controls.update();
+    pushActive(SDL_APPINPUTFOCUS, false);
+    controls.reset();
+    controls.update();
+    EXPECT_TRUE(controls.focusLost);
+    EXPECT_TRUE(controls.start);
+    controls.update();
+    EXPECT_FALSE(controls.focusLost) << "seen once only";
+    EXPECT_FALSE(controls.start);
 }
 
 } // namespace

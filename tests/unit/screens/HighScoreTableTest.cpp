@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <sstream>
 #include <sys/stat.h>
+#include <type_traits>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -225,6 +226,44 @@ TEST_F(HighScoreTableTest, AStoreWithoutTheLockSaysSoAndStores)
     ScoreFile stored;
     ASSERT_TRUE(stored.load("scores.txt"));
     EXPECT_EQ("BOB", stored.names[0]);
+}
+
+// Another copy of the game filled the table with higher results while this one's name was
+// entered: the store keeps them, and says on standard error and under the table that this entry
+// found no place. A result equal to the tenth, which the name entry lets in but the table never
+// places, is no such case.
+TEST_F(HighScoreTableTest, AnEntryPushedOutByAnotherCopyIsSaid)
+{
+    HighScoreTable table;
+    ASSERT_FALSE(table.load("scores.txt")); // a first run: the defaults
+    ScoreFile other;
+    for (std::uint32_t i = 0; i < ScoreFile::SCORE_COUNT; ++i) {
+        other.insert("OTH", 1000 + i);
+    }
+    ASSERT_TRUE(other.save("scores.txt"));
+
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(table.store("scores.txt", "BOB", 500));
+    EXPECT_EQ(
+        "The score 500 is not in scores.txt: higher ones were stored meanwhile by another copy of the game\n",
+        ::testing::internal::GetCapturedStderr());
+    EXPECT_EQ("Not entered: higher scores came first", table.saveNotice);
+    EXPECT_EQ("OTH", table.names[9]);
+    EXPECT_EQ(1000u, table.scores[9]);
+
+    HighScoreTable tie;
+    ASSERT_TRUE(tie.load("scores.txt"));
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(tie.store("scores.txt", "BOB", 1000));
+    EXPECT_EQ("", ::testing::internal::GetCapturedStderr());
+    EXPECT_EQ("", tie.saveNotice);
+}
+
+// The table's load, save and store report what goes wrong; the score file's own are silent, and
+// a ScoreFile& to the table would call those: the table is no ScoreFile to its callers.
+TEST(HighScoreTableWriterTest, TheTableCannotBeTakenForItsSilentScoreFile)
+{
+    EXPECT_FALSE((std::is_convertible_v<HighScoreTable*, ScoreFile*>));
 }
 
 // A lock file that is no file at all is named in words, and the store goes on without it.
