@@ -5,16 +5,6 @@
 #include <cstdio>
 #include <deque>
 
-#ifdef __EMSCRIPTEN__
-#include <cstdint>
-#include <emscripten.h>
-#include <malloc.h>
-#include <unistd.h>
-#define HELIXIR_PAGE_CALL EMSCRIPTEN_KEEPALIVE
-#else
-#define HELIXIR_PAGE_CALL
-#endif
-
 namespace sdl12
 {
 namespace
@@ -411,40 +401,3 @@ void SDL_JoystickClose(SDL_Joystick*)
 }
 
 } // namespace sdl12
-
-// The page's on-screen controls press the desktop's keys through here, as SDL2 key events that
-// then take the keyboard's own way. key is SDL2's key code; down is 1 for a press, 0 for a release.
-extern "C" HELIXIR_PAGE_CALL int helixir_page_key(int key, int down)
-{
-    ::SDL_Event e{};
-    e.type = down ? ::SDL_KEYDOWN : ::SDL_KEYUP;
-    e.key.state = static_cast<Uint8>(down ? 1 : 0);
-    e.key.keysym.sym = key;
-    e.key.keysym.scancode = SDL_GetScancodeFromKey(key);
-    return ::SDL_PushEvent(&e) == 1 ? 0 : -1;
-}
-
-#ifdef __EMSCRIPTEN__
-// What the program's heap holds, for the page's benchmark (web/bench.sh) to follow over a long
-// run: the top of the heap (malloc's break, which only grows) and the bytes malloc has handed out.
-extern "C" HELIXIR_PAGE_CALL unsigned helixir_heap_top()
-{
-    return static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(sbrk(0)));
-}
-
-extern "C" HELIXIR_PAGE_CALL unsigned helixir_heap_used()
-{
-    return static_cast<unsigned>(mallinfo().uordblks);
-}
-#endif
-
-// The page takes the game's focus while it shows something over the picture (the replays), as
-// another window would on a desktop: a game in play pauses. gained is 1 when the page gives the
-// focus back, 0 when it takes it.
-extern "C" HELIXIR_PAGE_CALL int helixir_page_focus(int gained)
-{
-    ::SDL_Event e{};
-    e.type = ::SDL_WINDOWEVENT;
-    e.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
-    return ::SDL_PushEvent(&e) == 1 ? 0 : -1;
-}
