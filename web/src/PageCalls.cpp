@@ -1,22 +1,20 @@
 // What the page (web/page.js) and its benchmark call in the program, as Module._NAME. Each call
 // only hands something to the program's own event queue or reads a figure: the program acts on
 // it in its next frame, as on any input.
+#include "input/OnScreenButtons.h"
+
 #include <SDL2/SDL.h>
 #include <cstdint>
 #include <emscripten.h>
 #include <malloc.h>
 #include <unistd.h>
 
-// The page's on-screen controls press the desktop's keys through here, as SDL2 key events that
-// then take the keyboard's own way. key is SDL2's key code; down is 1 for a press, 0 for a release.
-extern "C" EMSCRIPTEN_KEEPALIVE int helixir_page_key(int key, int down)
+// The page's on-screen controls press the game's own buttons through here, whatever keys the
+// player gave them. button is the button's number (src/input/Controls.h's Flag, as a replay keeps
+// it); down is 1 for a press, 0 for a release. -1 for a number that is no button.
+extern "C" EMSCRIPTEN_KEEPALIVE int helixir_page_button(int button, int down)
 {
-    SDL_Event e{};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.state = static_cast<Uint8>(down ? 1 : 0);
-    e.key.keysym.sym = key;
-    e.key.keysym.scancode = SDL_GetScancodeFromKey(key);
-    return SDL_PushEvent(&e) == 1 ? 0 : -1;
+    return OnScreenButtons::note(button, down != 0) ? 0 : -1;
 }
 
 // The page takes the game's focus while it shows something over the picture (the replays), as
