@@ -28,8 +28,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE int helixir_page_focus(int gained)
     return SDL_PushEvent(&e) == 1 ? 0 : -1;
 }
 
-// What the program's heap holds, for the page's benchmark (web/bench.sh) to follow over a long
-// run: the top of the heap (malloc's break, which only grows) and the bytes malloc has handed out.
+// What the program's heap holds, for the page's benchmark (bench/web/bench.sh) to follow over a
+// long run: the top of the heap (malloc's break, which only grows) and the bytes malloc has handed
+// out.
 extern "C" EMSCRIPTEN_KEEPALIVE unsigned helixir_heap_top()
 {
     return static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(sbrk(0)));
