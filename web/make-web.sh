@@ -7,8 +7,9 @@
 # --build-dir  where CMake builds (default: build-web)
 # --out        where helixir-web.zip goes (default: here)
 # --no-zip     only build and lay out the page (in BUILD_DIR/page)
-# --golden-visit  also build the golden screens' visit for the page's tests (tests/web/golden) in
-#              BUILD_DIR/golden-visit, beside the page; it is no part of the page or the zip
+# --golden-visit  also build the golden screens' visit for the page's tests (tests/web/golden, the
+#              browser build's tests) in BUILD_DIR/golden-visit, beside the page; it is no part of
+#              the page or the zip
 # Prints the page's folder on its last line.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,16 +31,20 @@ done
 stack=$(web/build-stack.sh)
 # emcc's optimiser needs Debian's acorn, which a node from another vendor does not see.
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
+# The visit is one of the browser build's tests (tests/web/golden/CMakeLists.txt).
+tests=()
+if [ "$visit" = 1 ]; then
+  tests=(-DHELIXIR_BUILD_TESTS=ON)
+fi
 if [ ! -f "$build/CMakeCache.txt" ]; then
   emcmake cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DHELIXIR_WEB_STACK="$stack" \
-    -DHELIXIR_BUILD_TESTS=OFF -DHELIXIR_BUILD_BENCH=OFF >/dev/null
+    -DHELIXIR_BUILD_TESTS=OFF -DHELIXIR_BUILD_BENCH=OFF "${tests[@]}" >/dev/null
 else
-  cmake "$build" -DHELIXIR_WEB_STACK="$stack" >/dev/null
+  cmake "$build" -DHELIXIR_WEB_STACK="$stack" "${tests[@]}" >/dev/null
 fi
 cmake --build "$build" --target helixir -j"$(nproc)" >&2
 if [ "$visit" = 1 ]; then
   cmake --build "$build" --target helixir_golden_visit -j"$(nproc)" >&2
-  cp tests/web/golden/index.html "$build/golden-visit/"
 fi
 
 page=$build/page

@@ -10,7 +10,7 @@
 //                             Module.onReplayChosen(mode, name)
 //   set there, called here:   Module.newestReplays(count), Module.openReplay(mode, name, bytes)
 //                             (each returns a promise)
-//   exported by the program:  Module._helixir_page_key(code, down), Module._helixir_page_focus(gained),
+//   exported by the program:  Module._helixir_page_button(button, down), Module._helixir_page_focus(gained),
 //                             Module._helixir_page_mute(on)
 //   called by the program:    Module.onScreen(id) (a screen entered), Module.onVolume(volume, most)
 'use strict';
@@ -103,12 +103,12 @@ const BUILD = {};
     altEnter = false;
   }, true);
 
-  // The controls press the desktop's keys (SDL2's key codes): the arrows, Return for B,
-  // Backspace for X, Escape for Start, Tab for Select, = and - for the volume.
-  const KEY = { up: 1073741906, down: 1073741905, left: 1073741904, right: 1073741903,
-                b: 13, x: 8, start: 27, select: 9, volumeUp: 61, volumeDown: 45 };
-  function key(code, down) {
-    if (typeof Module._helixir_page_key === 'function' && Module.calledRun) Module._helixir_page_key(code, down ? 1 : 0);
+  // The controls press the game's own buttons, whatever keys the player gave them, by the numbers
+  // the game gives its buttons (src/input/Controls.h's Flag, the order a replay keeps them in).
+  const KEY = { up: 2, down: 3, left: 4, right: 5,
+                b: 11, x: 12, start: 0, select: 1, volumeUp: 16, volumeDown: 17 };
+  function key(button, down) {
+    if (typeof Module._helixir_page_button === 'function' && Module.calledRun) Module._helixir_page_button(button, down ? 1 : 0);
   }
 
   // A button is held while any finger that began on it stays down.

@@ -2,6 +2,7 @@
 
 #include "input/ButtonMap.h"
 #include "input/KeyMap.h"
+#include "input/OnScreenButtons.h"
 #include "input/VolumeKeys.h"
 
 #include <cstdio>
@@ -82,6 +83,8 @@ void Controls::update()
     }
     // The volume keys, which SDL 1.2 cannot name, as SDL2 underneath saw them meanwhile.
     VolumeKeys::drain([this](bool louder, bool pressed) { set(louder ? VOLUME_UP : VOLUME_DOWN, pressed); });
+    // The buttons on the screen (the page's touch controls), which press the buttons themselves.
+    OnScreenButtons::drain([this](int button, bool pressed) { set(static_cast<Flag>(button), pressed); });
     if (focusLost) {
         applyFocusLoss();
     }
@@ -122,6 +125,7 @@ void Controls::reset()
         }
     }
     VolumeKeys::drain([](bool, bool) {});
+    OnScreenButtons::drain([](int, bool) {});
     for (auto member : kFlags) {
         this->*member = false;
     }

@@ -11,11 +11,12 @@ class KeyMap;
 // clears every flag, so a state that resets after acting acts once per press.
 //
 // On the handheld every button is a button of joystick 0. On a desktop the keyboard and a
-// gamepad drive the same flags (see ButtonMap.h), and closing the window or a termination
-// signal raises closeRequested, which the engine treats like a quit. A desktop tap (a press
-// and its release both between two frames) counts as held for one update(), so quick fingers,
-// on-screen keyboards and remote desktops are not lost; the handheld's joystick buttons apply
-// both events at once, as the console always has.
+// gamepad drive the same flags (see ButtonMap.h), as do the page's on-screen buttons in the
+// browser (OnScreenButtons.h), and closing the window or a termination signal raises
+// closeRequested, which the engine treats like a quit. A desktop tap (a press and its release
+// both between two frames) counts as held for one update(), so quick fingers, on-screen keyboards
+// and remote desktops are not lost; the handheld's joystick buttons apply both events at once, as
+// the console always has.
 class Controls
 {
   public:

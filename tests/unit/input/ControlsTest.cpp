@@ -1,6 +1,8 @@
 #include "input/Controls.h"
 
 #include "input/ButtonMap.h"
+#include "input/KeyMap.h"
+#include "input/OnScreenButtons.h"
 #include "support/SdlEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -92,9 +94,9 @@ TEST_F(ControlsTest, HandheldPressAndReleaseBetweenFramesLeavesFlagClear)
 }
 #else
 // Desktop input: a press and its release between two frames count as held in the next frame
-// once, then as released. Each case runs on the keyboard, a gamepad button and the stick, which
-// all drive `up`. Frames are separated by '|': d is a press, u a release; `held` is the flag
-// after each frame's update().
+// once, then as released. Each case runs on the keyboard, a gamepad button, the stick and the
+// page's on-screen pad, which all drive `up`. Frames are separated by '|': d is a press, u a
+// release; `held` is the flag after each frame's update().
 TEST_F(ControlsTest, DesktopTapsBetweenFramesAreHeldForOneFrame)
 {
     struct Case {
@@ -110,8 +112,8 @@ TEST_F(ControlsTest, DesktopTapsBetweenFramesAreHeldForOneFrame)
         {"dudu||", "10"},     // two taps in one frame count as one
         {"u||", "00"},        // a release alone changes nothing
     };
-    enum Source { KEY, PAD_BUTTON, STICK };
-    for (Source source : {KEY, PAD_BUTTON, STICK}) {
+    enum Source { KEY, PAD_BUTTON, STICK, ON_SCREEN };
+    for (Source source : {KEY, PAD_BUTTON, STICK, ON_SCREEN}) {
         for (const Case& c : cases) {
             Controls fresh;
             std::string held;
@@ -126,6 +128,7 @@ TEST_F(ControlsTest, DesktopTapsBetweenFramesAreHeldForOneFrame)
                 case KEY: pushKey(SDLK_UP, down); break;
                 case PAD_BUTTON: pushJoyButton(11, down); break; // D-pad up
                 case STICK: pushAxis(1, down ? -30000 : 0); break;
+                case ON_SCREEN: OnScreenButtons::note(Controls::UP, down); break;
                 }
             }
             EXPECT_EQ(c.held, held) << "source " << source << ", frames " << c.frames;
@@ -151,12 +154,14 @@ TEST_F(ControlsTest, ResetClearsHeldFlagsUntilPressedAgain)
     pushKey(SDLK_LEFT, true);
     controls.update();
     ASSERT_TRUE(controls.left);
-    pushKey(SDLK_SPACE, true); // pending: dropped by reset
+    pushKey(SDLK_SPACE, true);                // pending: dropped by reset
+    OnScreenButtons::note(Controls::X, true); // so is an on-screen press
     controls.reset();
     EXPECT_FALSE(controls.left);
     controls.update();
     EXPECT_FALSE(controls.left);
     EXPECT_FALSE(controls.b);
+    EXPECT_FALSE(controls.x);
     pushKey(SDLK_LEFT, false);
     pushKey(SDLK_LEFT, true);
     controls.update();
@@ -208,6 +213,34 @@ TEST_F(ControlsTest, GamepadButtonsAndStickDriveTheFlags)
     EXPECT_FALSE(controls.b);
     EXPECT_TRUE(controls.down);
 }
+
+#ifndef HELIXIR_HANDHELD
+// The page's on-screen buttons press the game's buttons themselves: the on-screen B presses B
+// though the player gave B keys of their own. A number that is no button is refused.
+TEST_F(ControlsTest, OnScreenButtonsPressTheButtonsWhateverTheKeys)
+{
+    KeyMap keys;
+    ASSERT_TRUE(keys.bind("b", {SDLK_k}));
+    controls.keyMap = &keys;
+    pushKey(SDLK_RETURN, true); // B's own key, given up for k
+    controls.update();
+    ASSERT_FALSE(controls.b);
+
+    EXPECT_TRUE(OnScreenButtons::note(Controls::B, true));
+    controls.update();
+    EXPECT_TRUE(controls.b);
+    controls.update();
+    EXPECT_TRUE(controls.b); // held until released
+    EXPECT_TRUE(OnScreenButtons::note(Controls::B, false));
+    controls.update();
+    EXPECT_FALSE(controls.b);
+
+    EXPECT_FALSE(OnScreenButtons::note(Controls::FLAG_COUNT, true));
+    EXPECT_FALSE(OnScreenButtons::note(Controls::NO_FLAG, true));
+    controls.update();
+    EXPECT_EQ(0, heldCount());
+}
+#endif
 
 TEST_F(ControlsTest, CloseRequestSurvivesUpdateAndReset)
 {

@@ -10,7 +10,7 @@
 #include "support/GameDriver.h"
 
 #include <SDL.h>
-#include <SDL_ttf.h>
+#include <SDL_observer.h>
 #include <cstdlib>
 #include <emscripten.h>
 #include <set>
@@ -19,67 +19,41 @@
 namespace
 {
 
-// Where text lands, as the desktop's golden test sees it: the program is linked with --wrap for
-// the layer's TTF_RenderText_Solid, SDL_UpperBlit, SDL_FreeSurface and SDL_Flip (C++ names, hence
-// mangled).
+// Where text lands, as the desktop's golden test sees it: the layer tells the visit of each text
+// surface SDL_ttf makes, each blit, each surface freed and each flip of the screen.
 std::set<SDL_Surface*> textSurfaces;
 SDL_Surface* gameScreen = nullptr;
 std::vector<int> drawing; // x, y, w, h of each text blit onto the screen in the frame being drawn
 std::vector<int> shown;   // the same for the frame last put on the page
 
-} // namespace
-
-extern "C" {
-SDL_Surface* __real__ZN5sdl1220TTF_RenderText_SolidEP9_TTF_FontPKcNS_9SDL_ColorE(TTF_Font* font,
-                                                                                 const char* text,
-                                                                                 SDL_Color fg);
-int __real__ZN5sdl1213SDL_UpperBlitEPNS_11SDL_SurfaceEPNS_8SDL_RectES1_S3_(SDL_Surface* src,
-                                                                           SDL_Rect* srcrect,
-                                                                           SDL_Surface* dst,
-                                                                           SDL_Rect* dstrect);
-void __real__ZN5sdl1215SDL_FreeSurfaceEPNS_11SDL_SurfaceE(SDL_Surface* surface);
-int __real__ZN5sdl128SDL_FlipEPNS_11SDL_SurfaceE(SDL_Surface* surface);
-
-SDL_Surface* __wrap__ZN5sdl1220TTF_RenderText_SolidEP9_TTF_FontPKcNS_9SDL_ColorE(TTF_Font* font,
-                                                                                 const char* text,
-                                                                                 SDL_Color fg)
+void textRendered(SDL_Surface* text)
 {
-    SDL_Surface* rendered =
-        __real__ZN5sdl1220TTF_RenderText_SolidEP9_TTF_FontPKcNS_9SDL_ColorE(font, text, fg);
-    if (rendered)
-        textSurfaces.insert(rendered);
-    return rendered;
+    textSurfaces.insert(text);
 }
 
-int __wrap__ZN5sdl1213SDL_UpperBlitEPNS_11SDL_SurfaceEPNS_8SDL_RectES1_S3_(SDL_Surface* src,
-                                                                           SDL_Rect* srcrect,
-                                                                           SDL_Surface* dst,
-                                                                           SDL_Rect* dstrect)
+void blitted(SDL_Surface* src, SDL_Surface* dst, const SDL_Rect* drawn)
 {
-    const int result =
-        __real__ZN5sdl1213SDL_UpperBlitEPNS_11SDL_SurfaceEPNS_8SDL_RectES1_S3_(src, srcrect, dst, dstrect);
-    // The blit leaves the clipped rectangle it drew into in dstrect.
-    if (result == 0 && dstrect && gameScreen && dst == gameScreen && textSurfaces.count(src))
-        drawing.insert(drawing.end(), {dstrect->x, dstrect->y, dstrect->w, dstrect->h});
-    return result;
+    if (drawn && gameScreen && dst == gameScreen && textSurfaces.count(src))
+        drawing.insert(drawing.end(), {drawn->x, drawn->y, drawn->w, drawn->h});
 }
 
-void __wrap__ZN5sdl1215SDL_FreeSurfaceEPNS_11SDL_SurfaceE(SDL_Surface* surface)
+void freed(SDL_Surface* surface)
 {
     textSurfaces.erase(surface);
-    __real__ZN5sdl1215SDL_FreeSurfaceEPNS_11SDL_SurfaceE(surface);
 }
 
 // The engine's one flip a frame: the text just drawn is the text of the picture on the page.
-int __wrap__ZN5sdl128SDL_FlipEPNS_11SDL_SurfaceE(SDL_Surface* surface)
+void flipped(SDL_Surface* screen)
 {
-    if (gameScreen && surface == gameScreen) {
+    if (gameScreen && screen == gameScreen) {
         shown.swap(drawing);
         drawing.clear();
     }
-    return __real__ZN5sdl128SDL_FlipEPNS_11SDL_SurfaceE(surface);
 }
-}
+
+const SDL_Observer kObserver{textRendered, blitted, freed, flipped};
+
+} // namespace
 
 namespace
 {
@@ -123,6 +97,7 @@ void keepScreen(const char* name)
 int main()
 {
     bool inGame = false;
+    SDL_SetObserver(&kObserver);
     {
         BrowserGame game;
         inGame = testsupport::playGoldenVisit(game, [](const char* name, bool) { keepScreen(name); });

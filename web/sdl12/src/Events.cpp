@@ -5,16 +5,6 @@
 #include <cstdio>
 #include <deque>
 
-#ifdef __EMSCRIPTEN__
-#include <cstdint>
-#include <emscripten.h>
-#include <malloc.h>
-#include <unistd.h>
-#define HELIXIR_PAGE_CALL EMSCRIPTEN_KEEPALIVE
-#else
-#define HELIXIR_PAGE_CALL
-#endif
-
 namespace sdl12
 {
 namespace
@@ -39,75 +29,86 @@ void add(const SDL_Event& e)
     }
 }
 
-struct KeyPair {
+// The keys that are not characters (and the characters with names), each with its SDL2 code (none
+// for the keys SDL2 does not know), its 1.2 number and its 1.2 name, in 1.2's order.
+struct Key {
     SDL_Keycode now;
     SDLKey then;
+    const char* name;
 };
-
-// SDL2's keys that are not characters, and their 1.2 numbers.
-constexpr KeyPair kKeys[] = {
-    {SDLK_KP_0, SDLK_KP0},
-    {SDLK_KP_1, SDLK_KP1},
-    {SDLK_KP_2, SDLK_KP2},
-    {SDLK_KP_3, SDLK_KP3},
-    {SDLK_KP_4, SDLK_KP4},
-    {SDLK_KP_5, SDLK_KP5},
-    {SDLK_KP_6, SDLK_KP6},
-    {SDLK_KP_7, SDLK_KP7},
-    {SDLK_KP_8, SDLK_KP8},
-    {SDLK_KP_9, SDLK_KP9},
-    {::SDLK_KP_PERIOD, sdl12::SDLK_KP_PERIOD},
-    {::SDLK_KP_DIVIDE, sdl12::SDLK_KP_DIVIDE},
-    {::SDLK_KP_MULTIPLY, sdl12::SDLK_KP_MULTIPLY},
-    {::SDLK_KP_MINUS, sdl12::SDLK_KP_MINUS},
-    {::SDLK_KP_PLUS, sdl12::SDLK_KP_PLUS},
-    {::SDLK_KP_ENTER, sdl12::SDLK_KP_ENTER},
-    {::SDLK_KP_EQUALS, sdl12::SDLK_KP_EQUALS},
-    {::SDLK_UP, sdl12::SDLK_UP},
-    {::SDLK_DOWN, sdl12::SDLK_DOWN},
-    {::SDLK_RIGHT, sdl12::SDLK_RIGHT},
-    {::SDLK_LEFT, sdl12::SDLK_LEFT},
-    {::SDLK_INSERT, sdl12::SDLK_INSERT},
-    {::SDLK_HOME, sdl12::SDLK_HOME},
-    {::SDLK_END, sdl12::SDLK_END},
-    {::SDLK_PAGEUP, sdl12::SDLK_PAGEUP},
-    {::SDLK_PAGEDOWN, sdl12::SDLK_PAGEDOWN},
-    {::SDLK_F1, sdl12::SDLK_F1},
-    {::SDLK_F2, sdl12::SDLK_F2},
-    {::SDLK_F3, sdl12::SDLK_F3},
-    {::SDLK_F4, sdl12::SDLK_F4},
-    {::SDLK_F5, sdl12::SDLK_F5},
-    {::SDLK_F6, sdl12::SDLK_F6},
-    {::SDLK_F7, sdl12::SDLK_F7},
-    {::SDLK_F8, sdl12::SDLK_F8},
-    {::SDLK_F9, sdl12::SDLK_F9},
-    {::SDLK_F10, sdl12::SDLK_F10},
-    {::SDLK_F11, sdl12::SDLK_F11},
-    {::SDLK_F12, sdl12::SDLK_F12},
-    {::SDLK_F13, sdl12::SDLK_F13},
-    {::SDLK_F14, sdl12::SDLK_F14},
-    {::SDLK_F15, sdl12::SDLK_F15},
-    {SDLK_NUMLOCKCLEAR, sdl12::SDLK_NUMLOCK},
-    {::SDLK_CAPSLOCK, sdl12::SDLK_CAPSLOCK},
-    {SDLK_SCROLLLOCK, sdl12::SDLK_SCROLLOCK},
-    {::SDLK_RSHIFT, sdl12::SDLK_RSHIFT},
-    {::SDLK_LSHIFT, sdl12::SDLK_LSHIFT},
-    {::SDLK_RCTRL, sdl12::SDLK_RCTRL},
-    {::SDLK_LCTRL, sdl12::SDLK_LCTRL},
-    {::SDLK_RALT, sdl12::SDLK_RALT},
-    {::SDLK_LALT, sdl12::SDLK_LALT},
-    {SDLK_RGUI, sdl12::SDLK_RSUPER},
-    {SDLK_LGUI, sdl12::SDLK_LSUPER},
-    {::SDLK_MODE, sdl12::SDLK_MODE},
-    {SDLK_APPLICATION, sdl12::SDLK_COMPOSE},
-    {::SDLK_HELP, sdl12::SDLK_HELP},
-    {SDLK_PRINTSCREEN, sdl12::SDLK_PRINT},
-    {::SDLK_SYSREQ, sdl12::SDLK_SYSREQ},
-    {::SDLK_PAUSE, sdl12::SDLK_PAUSE},
-    {::SDLK_MENU, sdl12::SDLK_MENU},
-    {::SDLK_POWER, sdl12::SDLK_POWER},
-    {::SDLK_UNDO, sdl12::SDLK_UNDO},
-    {::SDLK_CLEAR, sdl12::SDLK_CLEAR},
+constexpr Key kKeys[] = {
+    {::SDLK_BACKSPACE, sdl12::SDLK_BACKSPACE, "backspace"},
+    {::SDLK_TAB, sdl12::SDLK_TAB, "tab"},
+    {::SDLK_CLEAR, sdl12::SDLK_CLEAR, "clear"},
+    {::SDLK_RETURN, sdl12::SDLK_RETURN, "return"},
+    {::SDLK_PAUSE, sdl12::SDLK_PAUSE, "pause"},
+    {::SDLK_ESCAPE, sdl12::SDLK_ESCAPE, "escape"},
+    {::SDLK_SPACE, sdl12::SDLK_SPACE, "space"},
+    {::SDLK_DELETE, sdl12::SDLK_DELETE, "delete"},
+    {SDLK_KP_0, sdl12::SDLK_KP0, "[0]"},
+    {SDLK_KP_1, sdl12::SDLK_KP1, "[1]"},
+    {SDLK_KP_2, sdl12::SDLK_KP2, "[2]"},
+    {SDLK_KP_3, sdl12::SDLK_KP3, "[3]"},
+    {SDLK_KP_4, sdl12::SDLK_KP4, "[4]"},
+    {SDLK_KP_5, sdl12::SDLK_KP5, "[5]"},
+    {SDLK_KP_6, sdl12::SDLK_KP6, "[6]"},
+    {SDLK_KP_7, sdl12::SDLK_KP7, "[7]"},
+    {SDLK_KP_8, sdl12::SDLK_KP8, "[8]"},
+    {SDLK_KP_9, sdl12::SDLK_KP9, "[9]"},
+    {::SDLK_KP_PERIOD, sdl12::SDLK_KP_PERIOD, "[.]"},
+    {::SDLK_KP_DIVIDE, sdl12::SDLK_KP_DIVIDE, "[/]"},
+    {::SDLK_KP_MULTIPLY, sdl12::SDLK_KP_MULTIPLY, "[*]"},
+    {::SDLK_KP_MINUS, sdl12::SDLK_KP_MINUS, "[-]"},
+    {::SDLK_KP_PLUS, sdl12::SDLK_KP_PLUS, "[+]"},
+    {::SDLK_KP_ENTER, sdl12::SDLK_KP_ENTER, "enter"},
+    {::SDLK_KP_EQUALS, sdl12::SDLK_KP_EQUALS, "equals"},
+    {::SDLK_UP, sdl12::SDLK_UP, "up"},
+    {::SDLK_DOWN, sdl12::SDLK_DOWN, "down"},
+    {::SDLK_RIGHT, sdl12::SDLK_RIGHT, "right"},
+    {::SDLK_LEFT, sdl12::SDLK_LEFT, "left"},
+    {::SDLK_INSERT, sdl12::SDLK_INSERT, "insert"},
+    {::SDLK_HOME, sdl12::SDLK_HOME, "home"},
+    {::SDLK_END, sdl12::SDLK_END, "end"},
+    {::SDLK_PAGEUP, sdl12::SDLK_PAGEUP, "page up"},
+    {::SDLK_PAGEDOWN, sdl12::SDLK_PAGEDOWN, "page down"},
+    {::SDLK_F1, sdl12::SDLK_F1, "f1"},
+    {::SDLK_F2, sdl12::SDLK_F2, "f2"},
+    {::SDLK_F3, sdl12::SDLK_F3, "f3"},
+    {::SDLK_F4, sdl12::SDLK_F4, "f4"},
+    {::SDLK_F5, sdl12::SDLK_F5, "f5"},
+    {::SDLK_F6, sdl12::SDLK_F6, "f6"},
+    {::SDLK_F7, sdl12::SDLK_F7, "f7"},
+    {::SDLK_F8, sdl12::SDLK_F8, "f8"},
+    {::SDLK_F9, sdl12::SDLK_F9, "f9"},
+    {::SDLK_F10, sdl12::SDLK_F10, "f10"},
+    {::SDLK_F11, sdl12::SDLK_F11, "f11"},
+    {::SDLK_F12, sdl12::SDLK_F12, "f12"},
+    {::SDLK_F13, sdl12::SDLK_F13, "f13"},
+    {::SDLK_F14, sdl12::SDLK_F14, "f14"},
+    {::SDLK_F15, sdl12::SDLK_F15, "f15"},
+    {SDLK_NUMLOCKCLEAR, sdl12::SDLK_NUMLOCK, "numlock"},
+    {::SDLK_CAPSLOCK, sdl12::SDLK_CAPSLOCK, "caps lock"},
+    {SDLK_SCROLLLOCK, sdl12::SDLK_SCROLLOCK, "scroll lock"},
+    {::SDLK_RSHIFT, sdl12::SDLK_RSHIFT, "right shift"},
+    {::SDLK_LSHIFT, sdl12::SDLK_LSHIFT, "left shift"},
+    {::SDLK_RCTRL, sdl12::SDLK_RCTRL, "right ctrl"},
+    {::SDLK_LCTRL, sdl12::SDLK_LCTRL, "left ctrl"},
+    {::SDLK_RALT, sdl12::SDLK_RALT, "right alt"},
+    {::SDLK_LALT, sdl12::SDLK_LALT, "left alt"},
+    {::SDLK_UNKNOWN, sdl12::SDLK_RMETA, "right meta"},
+    {::SDLK_UNKNOWN, sdl12::SDLK_LMETA, "left meta"},
+    {SDLK_LGUI, sdl12::SDLK_LSUPER, "left super"},
+    {SDLK_RGUI, sdl12::SDLK_RSUPER, "right super"},
+    {::SDLK_MODE, sdl12::SDLK_MODE, "alt gr"},
+    {SDLK_APPLICATION, sdl12::SDLK_COMPOSE, "compose"},
+    {::SDLK_HELP, sdl12::SDLK_HELP, "help"},
+    {SDLK_PRINTSCREEN, sdl12::SDLK_PRINT, "print screen"},
+    {::SDLK_SYSREQ, sdl12::SDLK_SYSREQ, "sys req"},
+    {::SDLK_UNKNOWN, sdl12::SDLK_BREAK, "break"},
+    {::SDLK_MENU, sdl12::SDLK_MENU, "menu"},
+    {::SDLK_POWER, sdl12::SDLK_POWER, "power"},
+    {::SDLK_UNKNOWN, sdl12::SDLK_EURO, "euro"},
+    {::SDLK_UNDO, sdl12::SDLK_UNDO, "undo"},
 };
 
 SDLKey keyOf(SDL_Keycode code)
@@ -115,8 +116,8 @@ SDLKey keyOf(SDL_Keycode code)
     if (code > 0 && code < 128) {
         return static_cast<SDLKey>(code); // characters, backspace, tab, return, escape and delete
     }
-    for (const KeyPair& k : kKeys) {
-        if (k.now == code) {
+    for (const Key& k : kKeys) {
+        if (k.now == code && k.now != ::SDLK_UNKNOWN) {
             return k.then;
         }
     }
@@ -327,87 +328,9 @@ char* SDL_GetKeyName(SDLKey key)
 {
     static char single[2];
     static char world[16];
-    struct Named {
-        SDLKey key;
-        const char* name;
-    };
-    static constexpr Named kNames[] = {
-        {sdl12::SDLK_BACKSPACE, "backspace"},
-        {sdl12::SDLK_TAB, "tab"},
-        {sdl12::SDLK_CLEAR, "clear"},
-        {sdl12::SDLK_RETURN, "return"},
-        {sdl12::SDLK_PAUSE, "pause"},
-        {sdl12::SDLK_ESCAPE, "escape"},
-        {sdl12::SDLK_SPACE, "space"},
-        {sdl12::SDLK_DELETE, "delete"},
-        {sdl12::SDLK_KP0, "[0]"},
-        {sdl12::SDLK_KP1, "[1]"},
-        {sdl12::SDLK_KP2, "[2]"},
-        {sdl12::SDLK_KP3, "[3]"},
-        {sdl12::SDLK_KP4, "[4]"},
-        {sdl12::SDLK_KP5, "[5]"},
-        {sdl12::SDLK_KP6, "[6]"},
-        {sdl12::SDLK_KP7, "[7]"},
-        {sdl12::SDLK_KP8, "[8]"},
-        {sdl12::SDLK_KP9, "[9]"},
-        {sdl12::SDLK_KP_PERIOD, "[.]"},
-        {sdl12::SDLK_KP_DIVIDE, "[/]"},
-        {sdl12::SDLK_KP_MULTIPLY, "[*]"},
-        {sdl12::SDLK_KP_MINUS, "[-]"},
-        {sdl12::SDLK_KP_PLUS, "[+]"},
-        {sdl12::SDLK_KP_ENTER, "enter"},
-        {sdl12::SDLK_KP_EQUALS, "equals"},
-        {sdl12::SDLK_UP, "up"},
-        {sdl12::SDLK_DOWN, "down"},
-        {sdl12::SDLK_RIGHT, "right"},
-        {sdl12::SDLK_LEFT, "left"},
-        {sdl12::SDLK_INSERT, "insert"},
-        {sdl12::SDLK_HOME, "home"},
-        {sdl12::SDLK_END, "end"},
-        {sdl12::SDLK_PAGEUP, "page up"},
-        {sdl12::SDLK_PAGEDOWN, "page down"},
-        {sdl12::SDLK_F1, "f1"},
-        {sdl12::SDLK_F2, "f2"},
-        {sdl12::SDLK_F3, "f3"},
-        {sdl12::SDLK_F4, "f4"},
-        {sdl12::SDLK_F5, "f5"},
-        {sdl12::SDLK_F6, "f6"},
-        {sdl12::SDLK_F7, "f7"},
-        {sdl12::SDLK_F8, "f8"},
-        {sdl12::SDLK_F9, "f9"},
-        {sdl12::SDLK_F10, "f10"},
-        {sdl12::SDLK_F11, "f11"},
-        {sdl12::SDLK_F12, "f12"},
-        {sdl12::SDLK_F13, "f13"},
-        {sdl12::SDLK_F14, "f14"},
-        {sdl12::SDLK_F15, "f15"},
-        {sdl12::SDLK_NUMLOCK, "numlock"},
-        {sdl12::SDLK_CAPSLOCK, "caps lock"},
-        {sdl12::SDLK_SCROLLOCK, "scroll lock"},
-        {sdl12::SDLK_RSHIFT, "right shift"},
-        {sdl12::SDLK_LSHIFT, "left shift"},
-        {sdl12::SDLK_RCTRL, "right ctrl"},
-        {sdl12::SDLK_LCTRL, "left ctrl"},
-        {sdl12::SDLK_RALT, "right alt"},
-        {sdl12::SDLK_LALT, "left alt"},
-        {sdl12::SDLK_RMETA, "right meta"},
-        {sdl12::SDLK_LMETA, "left meta"},
-        {sdl12::SDLK_LSUPER, "left super"},
-        {sdl12::SDLK_RSUPER, "right super"},
-        {sdl12::SDLK_MODE, "alt gr"},
-        {sdl12::SDLK_COMPOSE, "compose"},
-        {sdl12::SDLK_HELP, "help"},
-        {sdl12::SDLK_PRINT, "print screen"},
-        {sdl12::SDLK_SYSREQ, "sys req"},
-        {sdl12::SDLK_BREAK, "break"},
-        {sdl12::SDLK_MENU, "menu"},
-        {sdl12::SDLK_POWER, "power"},
-        {sdl12::SDLK_EURO, "euro"},
-        {sdl12::SDLK_UNDO, "undo"},
-    };
-    for (const Named& n : kNames) {
-        if (n.key == key) {
-            return const_cast<char*>(n.name);
+    for (const Key& k : kKeys) {
+        if (k.then == key) {
+            return const_cast<char*>(k.name);
         }
     }
     // The other characters are named by themselves, except those the desktop's sdl12-compat
@@ -478,54 +401,3 @@ void SDL_JoystickClose(SDL_Joystick*)
 }
 
 } // namespace sdl12
-
-// The page's on-screen controls press the desktop's keys through here, as SDL2 key events that
-// then take the keyboard's own way. key is SDL2's key code; down is 1 for a press, 0 for a release.
-extern "C" HELIXIR_PAGE_CALL int helixir_page_key(int key, int down)
-{
-    ::SDL_Event e{};
-    e.type = down ? ::SDL_KEYDOWN : ::SDL_KEYUP;
-    e.key.state = static_cast<Uint8>(down ? 1 : 0);
-    e.key.keysym.sym = key;
-    e.key.keysym.scancode = SDL_GetScancodeFromKey(key);
-    return ::SDL_PushEvent(&e) == 1 ? 0 : -1;
-}
-
-#ifdef __EMSCRIPTEN__
-// What the program's heap holds, for the page's benchmark (web/bench.sh) to follow over a long
-// run: the top of the heap (malloc's break, which only grows) and the bytes malloc has handed out.
-extern "C" HELIXIR_PAGE_CALL unsigned helixir_heap_top()
-{
-    return static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(sbrk(0)));
-}
-
-extern "C" HELIXIR_PAGE_CALL unsigned helixir_heap_used()
-{
-    return static_cast<unsigned>(mallinfo().uordblks);
-}
-#endif
-
-// The page takes the game's focus while it shows something over the picture (the replays), as
-// another window would on a desktop: a game in play pauses. gained is 1 when the page gives the
-// focus back, 0 when it takes it.
-extern "C" HELIXIR_PAGE_CALL int helixir_page_focus(int gained)
-{
-    ::SDL_Event e{};
-    e.type = ::SDL_WINDOWEVENT;
-    e.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
-    return ::SDL_PushEvent(&e) == 1 ? 0 : -1;
-}
-
-// The page is being left (closed, reloaded, navigated away): the window closes, as a desktop's
-// window manager closes it, and the game does what it does then (a name being entered is kept).
-extern "C" HELIXIR_PAGE_CALL int helixir_page_close()
-{
-#ifdef __EMSCRIPTEN__
-    // The page runs the game at once to its end (web/startup.js), without the browser's turns:
-    // a frame shown from now on does not wait for one (SDL2 would after each frame).
-    SDL_SetHint(SDL_HINT_EMSCRIPTEN_ASYNCIFY, "0");
-#endif
-    ::SDL_Event e{};
-    e.type = ::SDL_QUIT;
-    return ::SDL_PushEvent(&e) == 1 ? 0 : -1;
-}

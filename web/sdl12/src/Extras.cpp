@@ -41,7 +41,11 @@ SDL_Surface* IMG_Load(const char* file)
 SDL_Surface* TTF_RenderText_Solid(TTF_Font* font, const char* text, SDL_Color fg)
 {
     const ::SDL_Color colour{fg.r, fg.g, fg.b, 255};
-    return wrapSurface(::TTF_RenderText_Solid(font, text, colour));
+    SDL_Surface* rendered = wrapSurface(::TTF_RenderText_Solid(font, text, colour));
+    if (rendered && observer && observer->textRendered) {
+        observer->textRendered(rendered);
+    }
+    return rendered;
 }
 } // namespace sdl12
 

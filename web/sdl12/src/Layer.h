@@ -26,6 +26,7 @@ constexpr Uint32 kSdl2Prealloc = SDL_PREALLOC;
 
 #define HELIXIR_WEB_SDL12_INTERNAL
 #include "../include/SDL.h"
+#include "../include/SDL_observer.h"
 
 namespace sdl12
 {
@@ -38,6 +39,8 @@ inline ::SDL_Surface* inner(const SDL_Surface* surface)
 }
 // Starts SDL2's video for the layer, once (SDL_Init without video does not).
 bool videoStarted();
+// The program's observer, or null.
+extern const SDL_Observer* observer;
 // Events are the part of the layer that keeps the window's state.
 void noteWindow(::SDL_Window* window);
 } // namespace sdl12

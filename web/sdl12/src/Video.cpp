@@ -157,6 +157,13 @@ SDL_Surface* SDL_CreateRGBSurfaceFrom(void* pixels, int width, int height, int d
         ::SDL_CreateRGBSurfaceFrom(pixels, width, height, depth, pitch, Rmask, Gmask, Bmask, Amask));
 }
 
+const SDL_Observer* observer = nullptr;
+
+void SDL_SetObserver(const SDL_Observer* watching)
+{
+    observer = watching;
+}
+
 void SDL_FreeSurface(SDL_Surface* surface)
 {
     if (!surface || surface == screen) {
@@ -164,6 +171,9 @@ void SDL_FreeSurface(SDL_Surface* surface)
     }
     if (--surface->refcount > 0) {
         return;
+    }
+    if (observer && observer->freed) {
+        observer->freed(surface);
     }
     ::SDL_FreeSurface(inner(surface));
     delete reinterpret_cast<Owned*>(surface);
@@ -305,6 +315,9 @@ int SDL_UpperBlit(SDL_Surface* src, SDL_Rect* srcrect, SDL_Surface* dst, SDL_Rec
     const int result = ::SDL_UpperBlit(inner(src), srcrect ? &from : nullptr, inner(dst), &to);
     if (dstrect) {
         *dstrect = narrow(to);
+    }
+    if (result == 0 && observer && observer->blitted) {
+        observer->blitted(src, dst, dstrect);
     }
     return result;
 }
@@ -476,6 +489,9 @@ bool show565(const ::SDL_Surface* picture, ::SDL_Surface* canvas)
 
 int SDL_Flip(SDL_Surface* surface)
 {
+    if (surface && surface == screen && observer && observer->flipped) {
+        observer->flipped(surface);
+    }
     if (!surface || surface != screen || !window) {
         return surface == screen && !memoryOnly ? -1 : 0;
     }

@@ -1,14 +1,14 @@
-// The page's figures in headless Chromium, for web/bench.sh: the time to the first picture and
-// where it goes, frames a second with the intervals between them and the browser's CPU per
+// The page's figures in headless Chromium, for bench/web/bench.sh: the time to the first picture
+// and where it goes, frames a second with the intervals between them and the browser's CPU per
 // frame while the demo plays, and the memory of a long demo sampled every minute. Prints one
-// JSON object a line (kind: first, frames or memory); web/bench-table.mjs makes the table.
-//   node web/bench.mjs PAGE_DIR [--runs N] [--seconds S] [--minutes M] [--only first,frames,memory]
-//                      [--sizes WxH,WxH]
+// JSON object a line (kind: first, frames or memory); bench/web/bench-table.mjs makes the table.
+//   node bench/web/bench.mjs PAGE_DIR [--runs N] [--seconds S] [--minutes M]
+//                            [--only first,frames,memory] [--sizes WxH,WxH]
 import fs from 'node:fs';
 import path from 'node:path';
 import { createRequire } from 'node:module';
 import { pathToFileURL } from 'node:url';
-import { serve, sleep, browserPath } from '../tests/web/lib.mjs';
+import { serve, sleep, browserPath } from '../../tests/web/lib.mjs';
 
 // puppeteer-core as the page tests have it installed.
 const testsDir = path.join(path.dirname(new URL(import.meta.url).pathname), '..', 'tests', 'web');

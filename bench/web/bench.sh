@@ -14,21 +14,21 @@
 #   memory       the wasm heap (its size and the top of what malloc took), the page's JS heap and
 #                the tab's resident memory, every minute of a long demo
 #
-# Usage: web/bench.sh [--page DIR] [--build-dir DIR] [--desktop BINARY] [--runs N] [--seconds S]
-#                     [--minutes M] [--no-desktop] [--only WHAT,...] [--save DIR]
+# Usage: bench/web/bench.sh [--page DIR] [--build-dir DIR] [--desktop BINARY] [--runs N]
+#                           [--seconds S] [--minutes M] [--no-desktop] [--only WHAT,...] [--save DIR]
 # --page      measure this page folder instead of building one (web/make-web.sh)
 # --build-dir where web/make-web.sh builds (default build-web)
 # --desktop   the desktop binary to compare with (default build-tests/helixir, built if missing)
 # --runs      first visits timed (default 5)
 # --seconds   seconds of demo timed for the frames (default 30)
 # --minutes   minutes of demo for the memory (default 10)
-# --save      keep the raw figures there (sizes, page.jsonl, desktop.jsonl: node web/bench-table.mjs
-#             makes the table again from them)
+# --save      keep the raw figures there (sizes, page.jsonl, desktop.jsonl: node
+#             bench/web/bench-table.mjs makes the table again from them)
 # --only      which measures to take, of download, first, frames, desktop and memory (default
 #             all; --minutes 1 makes a quick run)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/.." && pwd)
+root=$(cd "$here/../.." && pwd)
 page=
 build="build-web"
 desktop=$root/build-tests/helixir

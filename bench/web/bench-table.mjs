@@ -1,6 +1,6 @@
-// web/bench.sh's table, from what it measured: the sizes (one "file raw gzip brotli" a line),
-// the page's figures and the desktop's (web/bench.mjs's and bench.sh's JSON lines).
-//   node web/bench-table.mjs SIZES PAGE.jsonl DESKTOP.jsonl
+// bench/web/bench.sh's table, from what it measured: the sizes (one "file raw gzip brotli" a line),
+// the page's figures and the desktop's (bench/web/bench.mjs's and bench.sh's JSON lines).
+//   node bench/web/bench-table.mjs SIZES PAGE.jsonl DESKTOP.jsonl
 import fs from 'node:fs';
 
 const [sizesFile, pageFile, desktopFile] = process.argv.slice(2);
