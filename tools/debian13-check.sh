@@ -36,7 +36,7 @@ build_and_test() {
   # 12's 1.2.60, which the layer follows and the build step compares with, honours it (the game's
   # own pictures have no alpha channel).
   ctest --test-dir /build --output-on-failure -j"$1" -LE e2e -E '^web_sdl12_layer_matches_sdl12_compat$'
-  SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy /build/web/sdl12/test/web_sdl12_calls_layer >/dev/null 2>&1
+  SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy /build/tests/web/layer/web_sdl12_calls_layer >/dev/null 2>&1
   echo "web_sdl12_layer_matches_sdl12_compat: left out here, where sdl12-compat is" \
     "$(dpkg-query -W -f='${Version}' libsdl1.2debian); the layer's program ran"
 }

@@ -9,7 +9,7 @@
 #   tools/port/make-port.sh        build, port
 #   tools/port/sound-libs.sh       its own list, and a deb-src line (helixir_ensure_deb_src)
 #   web/build-stack.sh             web-stack, and a deb-src line (helixir_ensure_deb_src)
-#   web/bench.sh, tests/web/run.sh their own lists (a headless browser, node)
+#   bench/web/bench.sh, tests/web/run.sh  their own lists (a headless browser, node)
 #   tools/debian13-check.sh        debian13, into its Debian 13 root
 #   tests/tools/debian_control.sh  none: it compares debian/control with the build list
 
