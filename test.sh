@@ -33,6 +33,14 @@ cd "$(dirname "$0")"
 source tools/packages.sh
 helixir_ensure_packages "${HELIXIR_BUILD_PACKAGES[@]}" "${HELIXIR_TEST_PACKAGES[@]}"
 
+# A compiler cache shared by every clone and build folder on the machine, as the sysroots and the
+# browser's libraries are: a clone's builds (desktop, sanitizers, both ARMs) compile only what
+# changed since any clone last built it. Paths are taken relative to the checkout, so that
+# clones in other folders share it.
+export CCACHE_DIR=${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/helixir/ccache}
+export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
+export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+
 jobs=$(nproc)
 # step NAME WHAT: the heading of the step NAME; step_done prints how long the last one took.
 step() {

@@ -49,6 +49,8 @@ HELIXIR_TEST_PACKAGES=(
   "${HELIXIR_PACKAGE_PACKAGES[@]}" "${HELIXIR_PACKAGE_CHECK_PACKAGES[@]}"
   # The browser's SDL 1.2 layer, checked on the desktop against sdl12-compat (a unit test).
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev
+  # The compiler cache the builds share.
+  ccache
 )
 
 # The Debian 13 root of tools/debian13-check.sh: the build packages and what the in-process suite

@@ -36,6 +36,8 @@ tests=()
 if [ "$visit" = 1 ]; then
   tests=(-DHELIXIR_BUILD_TESTS=ON)
 fi
+# The page is compiled by emcc, which the desktop's compiler cache (test.sh) does not take.
+unset CMAKE_C_COMPILER_LAUNCHER CMAKE_CXX_COMPILER_LAUNCHER
 if [ ! -f "$build/CMakeCache.txt" ]; then
   emcmake cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DHELIXIR_WEB_STACK="$stack" \
     -DHELIXIR_BUILD_TESTS=OFF -DHELIXIR_BUILD_BENCH=OFF "${tests[@]}" >/dev/null
