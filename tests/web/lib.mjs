@@ -229,6 +229,38 @@ export async function playerTable(page) {
     }
   });
 }
+// A page of the site that is not the game (answered by the test itself), to reach the site's
+// IndexedDB while no game runs. openPage and address are a session's (startSession).
+export async function siteBlank(openPage, address, seconds = 1234576) {
+  const page = await openPage(seconds);
+  await page.setRequestInterception(true);
+  page.on('request', (request) => (request.url() === `${address}blank`
+    ? request.respond({ status: 200, contentType: 'text/html', body: '<!doctype html><title>blank</title><link rel="icon" href="data:,">' })
+    : request.continue()));
+  await page.goto(`${address}blank`, { waitUntil: 'load' });
+  return page;
+}
+// Writes records into the home's IndexedDB store as the page keeps them ({ timestamp, mode,
+// contents }), keyed by path, making the store where the site has none yet. Each record is
+// { path, mode, bytes (an array) or contents, time (default now) }.
+export async function putRecords(page, records) {
+  return page.evaluate((list) => new Promise((resolve, reject) => {
+    const request = indexedDB.open('/home/web_user', 21);
+    request.onupgradeneeded = () => request.result.createObjectStore('FILE_DATA');
+    request.onerror = () => reject(request.error);
+    request.onsuccess = () => {
+      const db = request.result;
+      const transaction = db.transaction('FILE_DATA', 'readwrite');
+      const store = transaction.objectStore('FILE_DATA');
+      for (const r of list) {
+        const contents = r.bytes ? new Uint8Array(r.bytes) : r.contents;
+        store.put({ timestamp: new Date(r.time ?? Date.now()), mode: r.mode, contents }, r.path);
+      }
+      transaction.oncomplete = () => { db.close(); resolve(true); };
+      transaction.onerror = () => reject(transaction.error);
+    };
+  }), records);
+}
 // The same file as kept in the browser's IndexedDB; null when not kept (yet).
 export async function keptTable(page) {
   return page.evaluate(() => new Promise((resolve) => {

@@ -7,8 +7,9 @@
 // loads with the rest.
 //   node saving-test.mjs PAGE_DIR [SHOTS_DIR]
 import {
-  LOAD_LIMIT_MS, STEP_LIMIT_MS, TEXT_BOUND, check, colourShare, differingPixels, finish, golden, keptTable,
-  playerTable, press, sameBytes, shoot, sleep, startSession, titleShown, waitUntil,
+  LOAD_LIMIT_MS, STEP_LIMIT_MS, TEXT_BOUND, check, colourShare, differingPixels, finish, golden,
+  keptTable, playerTable, press, putRecords, sameBytes, shoot, siteBlank, sleep, startSession,
+  titleShown, waitUntil,
 } from './lib.mjs';
 
 const HOME = '/home/web_user';
@@ -19,20 +20,6 @@ const FILE_MODE = 0o100644;
 const { address, problems, openPage, close } = await startSession();
 const origin = address.replace(/\/$/, '');
 
-// A page of the site that is not the game, to reach its IndexedDB while no game runs.
-async function siteBlank() {
-  const page = await openPage(1234576);
-  await page.setRequestInterception(true);
-  page.on('request', (request) => {
-    if (request.url() === `${address}blank`) {
-      request.respond({ status: 200, contentType: 'text/html', body: '<!doctype html><title>blank</title><link rel="icon" href="data:,">' });
-    } else {
-      request.continue();
-    }
-  });
-  await page.goto(`${address}blank`, { waitUntil: 'load' });
-  return page;
-}
 // The site's stored home, as { path: bytes (an array) or 'folder' }.
 async function storedHome(page) {
   return page.evaluate(() => new Promise((resolve) => {
@@ -64,27 +51,12 @@ async function storedHome(page) {
 }
 // Starts the site afresh: its stored home removed.
 async function forgetHome() {
-  const page = await siteBlank();
+  const page = await siteBlank(openPage, address);
   await page.evaluate(() => new Promise((resolve) => {
     const request = indexedDB.deleteDatabase('/home/web_user');
     request.onsuccess = request.onerror = request.onblocked = () => resolve();
   }));
   await page.close();
-}
-async function putRecords(page, records) {
-  return page.evaluate((list) => new Promise((resolve, reject) => {
-    const request = indexedDB.open('/home/web_user', 21);
-    request.onupgradeneeded = () => request.result.createObjectStore('FILE_DATA');
-    request.onerror = () => reject(request.error);
-    request.onsuccess = () => {
-      const db = request.result;
-      const transaction = db.transaction('FILE_DATA', 'readwrite');
-      const store = transaction.objectStore('FILE_DATA');
-      for (const r of list) store.put({ timestamp: new Date(), mode: r.mode, contents: new Uint8Array(r.bytes) }, r.path);
-      transaction.oncomplete = () => { db.close(); resolve(true); };
-      transaction.onerror = () => reject(transaction.error);
-    };
-  }), records);
 }
 const textOf = (bytes) => (Array.isArray(bytes) ? String.fromCharCode(...bytes) : '');
 const temporaries = (names) => names.filter((name) => /\.tmp[0-9]/.test(name));
@@ -128,7 +100,7 @@ try {
       await page.keyboard.down('Enter'); // the name "AAA" done, and the tab closed at once
       await sleep(60);
       await page.close();
-      const blank = await siteBlank();
+      const blank = await siteBlank(openPage, address);
       const kept = await keptTable(blank);
       check('a score stored right before the tab closes is kept', kept !== null && !sameBytes(kept, shipped));
       await blank.close();
@@ -147,7 +119,7 @@ try {
       await press(page, 'Enter'); // one letter of three
       await sleep(200);
       await page.close();
-      const blank = await siteBlank();
+      const blank = await siteBlank(openPage, address);
       const kept = await keptTable(blank);
       check('a tab closed during the name entry keeps the score', kept !== null && !sameBytes(kept, shipped));
       const home = await storedHome(blank);
@@ -251,7 +223,7 @@ try {
   // A file stored without the records of its folders loads, and so does the rest.
   {
     await forgetHome();
-    const blank = await siteBlank();
+    const blank = await siteBlank(openPage, address);
     const replay = `${WORK}/replays/20261216-203015-00412.hxr`;
     const other = `${HOME}/.config/helixir/settings.ini`;
     await putRecords(blank, [

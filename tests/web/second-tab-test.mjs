@@ -5,7 +5,10 @@
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { LOAD_LIMIT_MS, STEP_LIMIT_MS, check, differingPixels, finish, golden, shoot, startSession, titleShown, waitUntil } from './lib.mjs';
+import {
+  LOAD_LIMIT_MS, STEP_LIMIT_MS, check, differingPixels, finish, golden, putRecords, shoot, siteBlank, startSession,
+  titleShown, waitUntil,
+} from './lib.mjs';
 
 const HOME = '/home/web_user';
 const REPLAY = `${HOME}/.local/share/helixir/replays/20261216-203015-00412.hxr`;
@@ -19,23 +22,8 @@ fs.writeFileSync(bigFile, big);
 const { address, problems, openPage, close } = await startSession();
 try {
   // The site keeps one replay, stored before the first tab opens.
-  const blank = await openPage(1234576);
-  await blank.setRequestInterception(true);
-  blank.on('request', (request) => (request.url() === `${address}blank`
-    ? request.respond({ status: 200, contentType: 'text/html', body: '<!doctype html><title>blank</title><link rel="icon" href="data:,">' })
-    : request.continue()));
-  await blank.goto(`${address}blank`, { waitUntil: 'load' });
-  await blank.evaluate((key) => new Promise((resolve, reject) => {
-    const request = indexedDB.open('/home/web_user', 21);
-    request.onupgradeneeded = () => request.result.createObjectStore('FILE_DATA');
-    request.onerror = () => reject(request.error);
-    request.onsuccess = () => {
-      const db = request.result;
-      const transaction = db.transaction('FILE_DATA', 'readwrite');
-      transaction.objectStore('FILE_DATA').put({ timestamp: new Date(), mode: 0o100644, contents: new Uint8Array([72, 88, 82, 80]) }, key);
-      transaction.oncomplete = () => { db.close(); resolve(); };
-    };
-  }), REPLAY);
+  const blank = await siteBlank(openPage, address);
+  await putRecords(blank, [{ path: REPLAY, mode: 0o100644, bytes: [72, 88, 82, 80] }]);
   await blank.close();
 
   const first = await openPage(1234576);

@@ -7,8 +7,8 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import {
-  LOAD_LIMIT_MS, STEP_LIMIT_MS, canvasState, check, colourShare, differingPixels, finish, golden, keptTable, press,
-  shoot, sleep, startSession, titleShown, waitUntil,
+  LOAD_LIMIT_MS, STEP_LIMIT_MS, canvasState, check, colourShare, differingPixels, finish, golden,
+  keptTable, press, putRecords, shoot, siteBlank, sleep, startSession, titleShown, waitUntil,
 } from './lib.mjs';
 
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'helixir-storage-test.'));
@@ -19,39 +19,6 @@ const LOADING_ERROR = 'Error loading file scores.txt';
 
 const { address, problems, openPage, close } = await startSession();
 
-// A page of the site that is not the game, to reach its IndexedDB while the game is closed.
-async function siteBlank(seconds) {
-  const page = await openPage(seconds);
-  await page.setRequestInterception(true);
-  page.on('request', (request) => {
-    if (request.url() === `${address}blank`) {
-      request.respond({ status: 200, contentType: 'text/html', body: '<!doctype html><title>blank</title><link rel="icon" href="data:,">' });
-    } else {
-      request.continue();
-    }
-  });
-  await page.goto(`${address}blank`, { waitUntil: 'load' });
-  return page;
-}
-// Writes records into the home's IndexedDB store as the page keeps them ({ timestamp, mode,
-// contents }), keyed by path.
-async function putRecords(page, records) {
-  return page.evaluate((list) => new Promise((resolve, reject) => {
-    const request = indexedDB.open('/home/web_user');
-    request.onerror = () => reject(request.error);
-    request.onsuccess = () => {
-      const db = request.result;
-      const transaction = db.transaction('FILE_DATA', 'readwrite');
-      const store = transaction.objectStore('FILE_DATA');
-      for (const r of list) {
-        const contents = r.bytes ? new Uint8Array(r.bytes) : r.contents;
-        store.put({ timestamp: new Date(r.time), mode: r.mode, contents }, r.path);
-      }
-      transaction.oncomplete = () => { db.close(); resolve(true); };
-      transaction.onerror = () => reject(transaction.error);
-    };
-  }), records);
-}
 async function record(page, key) {
   return page.evaluate((k) => new Promise((resolve) => {
     const request = indexedDB.open('/home/web_user');
@@ -102,7 +69,7 @@ try {
   await first.close();
 
   // An empty table: the default table, and nothing said.
-  const setEmpty = await siteBlank(1234576);
+  const setEmpty = await siteBlank(openPage, address);
   await putRecords(setEmpty, [{ path: TABLE, time: Date.now(), mode: FILE_MODE, bytes: [] }]);
   await setEmpty.close();
   const empty = await openPage(1234576);
@@ -115,7 +82,7 @@ try {
 
   // A broken table: its record holds words where its bytes were. Beside it, a file of the
   // player's, to show that the rest of the home is read and stored as usual.
-  const breaking = await siteBlank(1234576);
+  const breaking = await siteBlank(openPage, address);
   const brokenAt = Date.now() - 60000;
   await putRecords(breaking, [
     { path: TABLE, time: brokenAt, mode: FILE_MODE, contents: 'not the table any more' },
