@@ -11,9 +11,9 @@
 #include <utility>
 
 #ifdef __EMSCRIPTEN__
-#include <emscripten.h>
-
 #include "core/data/AtomicFile.h"
+
+#include <emscripten.h>
 
 // web/store.js: stores a file of the player's, or a folder, in the page's IndexedDB.
 extern "C" int helixir_keep(const char* path);
