@@ -29,7 +29,7 @@ try {
     const FS = Module.FS;
     FS.mkdirTree('/home/web_user/.config/helixir');
     FS.writeFile('/home/web_user/.config/helixir/settings.ini', text);
-    FS.syncfs(false, (error) => resolve(error ? String(error) : ''));
+    Module.helixirKeep('/home/web_user/.config/helixir/settings.ini', (refusal) => resolve(refusal ? String(refusal) : ''));
   }), SETTINGS);
   check('the settings are stored', stored === '', stored);
   await phone.reload({ waitUntil: 'load' });
