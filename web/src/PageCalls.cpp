@@ -4,10 +4,16 @@
 #include "input/OnScreenButtons.h"
 
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <emscripten.h>
+#include <filesystem>
 #include <malloc.h>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 // The page's on-screen controls press the game's own buttons through here, whatever keys the
 // player gave them. button is the button's number (src/input/Controls.h's Flag, as a replay keeps
@@ -51,4 +57,32 @@ extern "C" EMSCRIPTEN_KEEPALIVE int helixir_page_close()
     SDL_Event e{};
     e.type = SDL_QUIT;
     return SDL_PushEvent(&e) == 1 ? 0 : -1;
+}
+
+// For the page's tests: every file under the data's images folder opened as the game opens a
+// picture, one line each on standard output, "picture NAME WIDTHxHEIGHT" or "picture NAME:
+// WHY". Returns how many could not be opened.
+extern "C" EMSCRIPTEN_KEEPALIVE int helixir_page_pictures()
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (std::filesystem::recursive_directory_iterator it("images", ec), end; !ec && it != end;
+         it.increment(ec)) {
+        if (it->is_regular_file(ec)) {
+            names.push_back(it->path().string());
+        }
+    }
+    std::sort(names.begin(), names.end());
+    int failed = 0;
+    for (const std::string& name : names) {
+        if (::SDL_Surface* picture = ::IMG_Load(name.c_str())) {
+            std::printf("picture %s %dx%d\n", name.c_str(), picture->w, picture->h);
+            ::SDL_FreeSurface(picture);
+        } else {
+            std::printf("picture %s: %s\n", name.c_str(), ::SDL_GetError());
+            ++failed;
+        }
+    }
+    std::fflush(stdout);
+    return failed;
 }

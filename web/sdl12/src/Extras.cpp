@@ -12,15 +12,6 @@
 #include "../include/SDL_image.h"
 #include "../include/SDL_ttf.h"
 
-#ifdef __EMSCRIPTEN__
-#include <algorithm>
-#include <cstdio>
-#include <emscripten.h>
-#include <filesystem>
-#include <string>
-#include <vector>
-#endif
-
 namespace sdl12
 {
 SDL_Surface* IMG_LoadTyped_RW(SDL_RWops* src, int freesrc, const char* type)
@@ -48,33 +39,3 @@ SDL_Surface* TTF_RenderText_Solid(TTF_Font* font, const char* text, SDL_Color fg
     return rendered;
 }
 } // namespace sdl12
-
-#ifdef __EMSCRIPTEN__
-// For the page's tests: every file under the data's images folder opened as the game opens a
-// picture, one line each on standard output, "picture NAME WIDTHxHEIGHT" or "picture NAME:
-// WHY". Returns how many could not be opened.
-extern "C" EMSCRIPTEN_KEEPALIVE int helixir_page_pictures()
-{
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (std::filesystem::recursive_directory_iterator it("images", ec), end; !ec && it != end;
-         it.increment(ec)) {
-        if (it->is_regular_file(ec)) {
-            names.push_back(it->path().string());
-        }
-    }
-    std::sort(names.begin(), names.end());
-    int failed = 0;
-    for (const std::string& name : names) {
-        if (::SDL_Surface* picture = ::IMG_Load(name.c_str())) {
-            std::printf("picture %s %dx%d\n", name.c_str(), picture->w, picture->h);
-            ::SDL_FreeSurface(picture);
-        } else {
-            std::printf("picture %s: %s\n", name.c_str(), ::SDL_GetError());
-            ++failed;
-        }
-    }
-    std::fflush(stdout);
-    return failed;
-}
-#endif
