@@ -35,14 +35,9 @@ build_and_test() {
   # sdl12-compat: 1.2.68 ignores the colour key of a surface with an alpha channel where Debian
   # 12's 1.2.60, which the layer follows and the build step compares with, honours it (the game's
   # own pictures have no alpha channel).
-  #
-  # Four tests of the replay viewer's pause are left out here for now: under this release's
-  # sdl12-compat on the dummy driver the viewer's pause opens without a Start press and a pushed
-  # Escape does not reach it (a focus event of its own, it seems, now kept by the focus-loss rule);
-  # one of them then waits for ever. They run in build, arm32 and arm64; the cause is still to be
-  # found. A test that hangs here fails after five minutes.
+  # A test that hangs fails after five minutes.
   ctest --test-dir /build --output-on-failure -j"$1" -LE e2e --timeout 300 \
-    -E '^(web_sdl12_layer_matches_sdl12_compat|ReplayTest\.(TheViewersPauseRunsAtTheGamesSpeedWhateverTheReplaysSpeed|AReplayThatEndsBeforeItsGameSaysSoAndGoesOnFromTheTitle|WatchingUsesThePlayersKeysAndVolumeAndKeepsTheVolume|WatchingPausesOutsideTheGameAndThenRecordsTheNextGame))$'
+    -E '^web_sdl12_layer_matches_sdl12_compat$'
   SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy /build/tests/web/layer/web_sdl12_calls_layer >/dev/null 2>&1
   echo "web_sdl12_layer_matches_sdl12_compat: left out here, where sdl12-compat is" \
     "$(dpkg-query -W -f='${Version}' libsdl1.2debian); the layer's program ran"

@@ -32,18 +32,6 @@ void toggleFullscreen()
 }
 #endif
 
-// The window going to the background: it lost the keyboard's focus or was minimised (the
-// mouse leaving it does not count).
-bool isFocusLoss(const SDL_Event& e)
-{
-#ifndef HELIXIR_HANDHELD
-    return e.type == SDL_ACTIVEEVENT && e.active.gain == 0 &&
-           (e.active.state & (SDL_APPINPUTFOCUS | SDL_APPACTIVE));
-#else
-    (void)e;
-    return false;
-#endif
-}
 } // namespace
 
 Controls::Controls() : joystick(nullptr), event(), closeRequested(false)
@@ -76,11 +64,12 @@ void Controls::update()
     }
     releaseDue = 0;
     pressedThisUpdate = 0;
-    focusLost = focusLossPending;
+    focusLossSeen = focusLossPending;
     focusLossPending = false;
     while (SDL_PollEvent(&event)) {
         handle(event);
     }
+    focusLost = focusLossSeen && background != 0;
     // The volume keys, which SDL 1.2 cannot name, as SDL2 underneath saw them meanwhile.
     VolumeKeys::drain([this](bool louder, bool pressed) { set(louder ? VOLUME_UP : VOLUME_DOWN, pressed); });
     // The buttons on the screen (the page's touch controls), which press the buttons themselves.
@@ -113,17 +102,20 @@ void Controls::setHeld(std::uint32_t bits)
 
 void Controls::reset()
 {
+    focusLossSeen = focusLossPending;
     while (SDL_PollEvent(&event)) {
         // Dropped, except a request to close the window and the window going to the
         // background, which must not get lost.
         if (event.type == SDL_QUIT) {
             closeRequested = true;
         }
-        if (isFocusLoss(event)) {
-            focusLost = true;
-            focusLossPending = true;
+        if (event.type == SDL_ACTIVEEVENT) {
+            noteActive(event);
         }
     }
+    // A loss that a gain did not undo counts now and in the next update().
+    focusLossPending = focusLossSeen && background != 0;
+    focusLost = focusLost || focusLossPending;
     VolumeKeys::drain([](bool, bool) {});
     OnScreenButtons::drain([](int, bool) {});
     for (auto member : kFlags) {
@@ -131,6 +123,22 @@ void Controls::reset()
     }
     pressedThisUpdate = 0;
     releaseDue = 0;
+}
+
+void Controls::noteActive(const SDL_Event& e)
+{
+#ifndef HELIXIR_HANDHELD
+    // The keyboard's focus and being minimised count; the mouse leaving the window does not.
+    const Uint8 bits = e.active.state & (SDL_APPINPUTFOCUS | SDL_APPACTIVE);
+    if (e.active.gain) {
+        background &= static_cast<Uint8>(~bits);
+    } else if (bits) {
+        background |= bits;
+        focusLossSeen = true;
+    }
+#else
+    (void)e;
+#endif
 }
 
 void Controls::applyFocusLoss()
@@ -198,7 +206,7 @@ void Controls::handle(const SDL_Event& e)
 #ifndef HELIXIR_HANDHELD
     case SDL_KEYDOWN:
     case SDL_KEYUP: handleKey(e); break;
-    case SDL_ACTIVEEVENT: focusLost = focusLost || isFocusLoss(e); break;
+    case SDL_ACTIVEEVENT: noteActive(e); break;
     case SDL_JOYAXISMOTION: setStickAxis(e.jaxis.axis, e.jaxis.value); break;
 #endif
     case SDL_QUIT: closeRequested = true; break;

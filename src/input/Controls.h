@@ -59,7 +59,9 @@ class Controls
     const KeyMap* keyMap = nullptr;
     // Desktop: the window lost the input focus or was minimised since the last update() began,
     // or the loss was drained by a reset() before it (such a loss counts until the end of the
-    // update() that follows it, so that it is never wiped unseen).
+    // update() that follows it, so that it is never wiped unseen), and no gain undid it since:
+    // a loss and its gain in one update (as some SDL releases send when the video mode is set)
+    // leave the window in the foreground.
     bool focusLost = false;
     // Desktop: what a focus loss does to the buttons of the update() that sees it. The game sets
     // it every frame so that it ends up paused whenever its window went to the background: the
@@ -88,6 +90,7 @@ class Controls
   private:
     void handle(const SDL_Event& e);
     void applyFocusLoss();
+    void noteActive(const SDL_Event& e);
     void setStickAxis(int axis, int value);
     void handleKey(const SDL_Event& e);
     // A desktop button going down or up; a release in the update() that saw the press waits
@@ -102,4 +105,8 @@ class Controls
     std::uint32_t releaseDue = 0;
     // A focus loss drained by reset(), for the next update() to see.
     bool focusLossPending = false;
+    // A loss seen since the current update() began, and what the window lacks now
+    // (SDL_APPINPUTFOCUS, SDL_APPACTIVE bits).
+    bool focusLossSeen = false;
+    Uint8 background = 0;
 };

@@ -4,6 +4,7 @@
 #include "support/GameHarness.h"
 
 #include <gtest/gtest.h>
+#include <vector>
 
 using testsupport::GameHarness;
 using testsupport::pushActive;
@@ -110,6 +111,67 @@ TEST(FocusLossTest, ALossDrainedWhileResumingPausesTheGameAgain)
     game.tap(SDLK_RETURN);
     game.runFrames(2);
     EXPECT_TRUE(main->paused);
+    main->controls.feed = nullptr;
+}
+
+// What counts is where the window ends up: a loss that a gain of the same kind undoes before the
+// game reads its buttons leaves it running (some SDL releases send such pairs whenever the video
+// mode is set), whether the game's update or a reset drained them.
+TEST(FocusLossTest, ALossUndoneByItsGainLeavesTheGameRunning)
+{
+    struct Active {
+        Uint8 state;
+        bool gain;
+    };
+    const Uint8 keyboard = SDL_APPINPUTFOCUS;
+    const Uint8 mouse = SDL_APPMOUSEFOCUS;
+    const struct {
+        const char* name;
+        std::vector<Active> events;
+        bool pauses;
+    } cases[] = {
+        {"lost and regained", {{keyboard, false}, {keyboard, true}}, false},
+        {"the video mode set",
+         {{mouse, false}, {keyboard, false}, {mouse, true}, {keyboard, true}, {mouse, false}, {keyboard, false},
+          {mouse, true}, {keyboard, true}},
+         false},
+        {"only the mouse came back", {{keyboard, false}, {mouse, true}}, true},
+        {"restored, the keyboard elsewhere", {{SDL_APPINPUTFOCUS | SDL_APPACTIVE, false}, {SDL_APPACTIVE, true}}, true},
+        {"regained, then lost again", {{keyboard, false}, {keyboard, true}, {keyboard, false}}, true},
+    };
+    for (const auto& c : cases) {
+        GameHarness game;
+        StateMain* main = start(game, false);
+        ASSERT_NE(nullptr, main) << c.name;
+        for (const Active& a : c.events) {
+            pushActive(a.state, a.gain);
+        }
+        game.runFrames(2);
+        EXPECT_EQ(c.pauses, main->paused) << c.name;
+    }
+}
+
+TEST(FocusLossTest, ALossAndItsGainDrainedWhileResumingLeaveTheGameRunning)
+{
+    struct LossAndGainWithB final : ControlsFeed {
+        std::uint32_t afterUpdate(std::uint32_t held, bool) override
+        {
+            if (held & (1u << Controls::B)) {
+                pushActive(SDL_APPINPUTFOCUS, false);
+                pushActive(SDL_APPINPUTFOCUS, true);
+            }
+            return held;
+        }
+    } feed;
+    GameHarness game;
+    StateMain* main = start(game, false);
+    ASSERT_NE(nullptr, main);
+    game.tap(SDLK_ESCAPE);
+    ASSERT_TRUE(main->paused);
+    main->controls.feed = &feed;
+    game.tap(SDLK_RETURN);
+    game.runFrames(2);
+    EXPECT_FALSE(main->paused);
     main->controls.feed = nullptr;
 }
 
