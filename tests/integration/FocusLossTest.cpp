@@ -132,11 +132,19 @@ TEST(FocusLossTest, ALossUndoneByItsGainLeavesTheGameRunning)
     } cases[] = {
         {"lost and regained", {{keyboard, false}, {keyboard, true}}, false},
         {"the video mode set",
-         {{mouse, false}, {keyboard, false}, {mouse, true}, {keyboard, true}, {mouse, false}, {keyboard, false},
-          {mouse, true}, {keyboard, true}},
+         {{mouse, false},
+          {keyboard, false},
+          {mouse, true},
+          {keyboard, true},
+          {mouse, false},
+          {keyboard, false},
+          {mouse, true},
+          {keyboard, true}},
          false},
         {"only the mouse came back", {{keyboard, false}, {mouse, true}}, true},
-        {"restored, the keyboard elsewhere", {{SDL_APPINPUTFOCUS | SDL_APPACTIVE, false}, {SDL_APPACTIVE, true}}, true},
+        {"restored, the keyboard elsewhere",
+         {{SDL_APPINPUTFOCUS | SDL_APPACTIVE, false}, {SDL_APPACTIVE, true}},
+         true},
         {"regained, then lost again", {{keyboard, false}, {keyboard, true}, {keyboard, false}}, true},
     };
     for (const auto& c : cases) {
