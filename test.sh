@@ -11,6 +11,8 @@
 #   browser     builds the game for the browser (web/make-web.sh: the library stack from Debian's
 #               sources, made once per machine, and the page) and plays the page in headless
 #               Chromium (tests/web/run.sh);
+#   arm-roots   makes the ARM sysroots and bare device roots the ARM steps use, once per machine,
+#               beside the first steps;
 #   arm32       cross-builds the game for the handheld's 32-bit ARM (both platform variants) and
 #               runs every in-process test, a 20,000-frame demo and a game recorded on x86 under
 #               qemu-arm;
@@ -90,6 +92,19 @@ fi
 if [ "$debian13" = 1 ]; then
   step debian13 "its Debian 13 root made beside the next steps, if not made yet"
   beside debian13 nice -n 10 tools/debian13-check.sh --make-root
+fi
+
+# The ARM roots the later steps use (sysroots, and the bare devices the port is tried on), made
+# beside the first steps on a machine that has none yet: mmdebstrap downloads and unpacks, which
+# takes little of the processors. Each is only looked up once made.
+if [ "${HELIXIR_TEST_ARM:-1}" = 1 ] && [ "${HELIXIR_TEST_QUICK:-0}" != 1 ]; then
+  step arm-roots "the ARM roots made beside the next steps, if not made yet"
+  beside arm-roots nice -n 10 sh -c 'set -e
+    for arch in armel arm64; do tools/arm-sysroot.sh $arch >/dev/null; done
+    for kind in device gpu; do
+      tools/arm-sysroot.sh arm64 $kind >/dev/null
+      tools/arm-sysroot.sh arm64 $kind trixie >/dev/null
+    done'
 fi
 
 step format "the sources' format"
@@ -236,6 +251,7 @@ beside_port() {
 
 if [ "${HELIXIR_TEST_ARM:-1}" = 1 ]; then
   source tools/arm-build.sh
+  collect arm-roots "the ARM roots"
   arm_32bit
   arm_64bit
   beside_port
