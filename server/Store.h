@@ -146,8 +146,8 @@ class Store
     // taken again, or, at its kMaxAttempts-th attempt, set aside with the sentence. Returns false
     // (and changes nothing) when the job is no longer queued under that attempt: it was taken
     // again after the lease ran out, or is done.
-    virtual bool recordVerdict(const std::string& id, int attempt, Verdict verdict, const std::string& sentence,
-                               UnixMillis now) = 0;
+    virtual bool recordVerdict(const std::string& id, int attempt, Verdict verdict,
+                               const std::string& sentence, UnixMillis now) = 0;
     // Jobs queued (held or not): the depth the metrics show.
     virtual std::int64_t queueDepth() = 0;
 
@@ -175,7 +175,8 @@ class Store
 
     // A moderator hides or shows again an entry, with a reason; each writes an audit record in
     // the same transaction. False when there is no such entry (nothing is logged).
-    virtual bool hide(const std::string& id, const std::string& reason, const std::string& by, UnixMillis at) = 0;
+    virtual bool hide(const std::string& id, const std::string& reason, const std::string& by,
+                      UnixMillis at) = 0;
     virtual bool unhide(const std::string& id, const std::string& reason, const std::string& by,
                         UnixMillis at) = 0;
     // The audit log, oldest first; of one entry, or of all with an empty id.

@@ -19,8 +19,9 @@ const std::string kKeyB = hex64(2, 'b');
 constexpr std::uint32_t kRules = 0x1234abcd;
 constexpr std::uint32_t kOldRules = 0x0badf00d;
 
-Submission submission(unsigned n, std::uint32_t score, UnixMillis received, const std::string& keyHash = kKeyA,
-                      const std::string& tag = "AAAA", std::uint32_t rules = kRules, bool live = false)
+Submission submission(unsigned n, std::uint32_t score, UnixMillis received,
+                      const std::string& keyHash = kKeyA, const std::string& tag = "AAAA",
+                      std::uint32_t rules = kRules, bool live = false)
 {
     Submission s;
     s.id = hex64(n);
@@ -240,8 +241,8 @@ TEST_P(StoreConformance, TheTopIsBestFirstPerRulesAndCanBeLiveOnly)
     for (int i = 0; i < 5; ++i) {
         const auto job = store->takeJob(2000, 60000);
         ASSERT_TRUE(job);
-        store->recordVerdict(job->id, job->attempt, job->id == hex64(6) ? Verdict::Failed : Verdict::Proven, "v",
-                             2000);
+        store->recordVerdict(job->id, job->attempt, job->id == hex64(6) ? Verdict::Failed : Verdict::Proven,
+                             "v", 2000);
     }
     const auto top = store->top(kRules, 10, false);
     EXPECT_EQ(ids(top), (std::vector<std::string>{hex64(2), hex64(4), hex64(3), hex64(1)}));
