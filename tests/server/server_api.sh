@@ -11,8 +11,10 @@ server=$build/helixir-server
 fixture=$source_dir/fuzz/seeds/game.hxr
 work=$(mktemp -d)
 pid=
+worker=
 cleanup() {
   if [ -n "$pid" ]; then kill -9 "$pid" 2>/dev/null || true; fi
+  if [ -n "$worker" ]; then kill -9 "$worker" 2>/dev/null || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -151,6 +153,18 @@ curl -sS -o "$work/bytag" "$base/api/table?tag=$tag"
 curl -sS -o "$work/seasons" "$base/api/seasons"
 [ "$(json "$work/seasons" 'j["seasons"][0]["current"]')" = True ] || fail "seasons: $(cat "$work/seasons")"
 
+# A moderator hides it with a reason (logged), and shows it again.
+"$server" hide "$id" --reason "name under review" --db "$work/world.sqlite" >/dev/null || fail "hide"
+[ "$(curl -sS "$base/api/table?top=10" | python3 -c 'import json,sys; print(len(json.load(sys.stdin)["entries"]))')" = 0 ] ||
+  fail "a hidden entry is still shown"
+curl -sS -o "$work/status" "$base/api/submissions/$id"
+[ "$(json "$work/status" 'j["state"]')" = hidden ] || fail "hidden: $(cat "$work/status")"
+[ "$(json "$work/status" 'j["reason"]')" = "name under review" ] || fail "hidden: $(cat "$work/status")"
+"$server" hide "$(printf '0%.0s' $(seq 64))" --reason x --db "$work/world.sqlite" 2>/dev/null && fail "hid no entry"
+"$server" unhide "$id" --reason "name is fine" --db "$work/world.sqlite" >/dev/null || fail "unhide"
+[ "$(curl -sS "$base/api/table?top=10" | python3 -c 'import json,sys; print(len(json.load(sys.stdin)["entries"]))')" = 1 ] ||
+  fail "an entry shown again is not"
+
 # Only its own key deletes an entry.
 code=$(curl -sS -o "$work/body" -w '%{http_code}' -X DELETE -H "Authorization: Bearer $key_b" "$base/api/entries/$id")
 [ "$code" = 403 ] || fail "deleted with another key: $code"
@@ -180,6 +194,18 @@ wait_state "$id" proven
 [ "$(json "$work/status" 'j["live"]')" = False ] || fail "live after the restart"
 kill "$pid"
 pid=
+
+# A worker-only process shares the SQLite file with a server that has none.
+start_server "$work/shared.sqlite" 0
+"$server" --listen none --workers 1 --db "$work/shared.sqlite" 2>>"$work/worker-log" &
+worker=$!
+disown "$worker"
+status=$(submit "$fixture" ABC "$key_a")
+[ "$status" = 202 ] || fail "to the shared file: $status"
+wait_state "$id" proven
+kill "$worker" "$pid"
+pid=
+worker=
 
 # The page from the same origin: its types, and nothing outside its folder.
 mkdir -p "$work/page"
