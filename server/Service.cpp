@@ -123,7 +123,8 @@ json seasonJson(const Season& s, std::uint32_t current)
 void answer(httplib::Response& res, int status, const json& body)
 {
     res.status = status;
-    res.set_content(body.dump(), kJson);
+    // A moderator's reason may hold anything: bytes that are not UTF-8 are replaced, not refused.
+    res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), kJson);
 }
 
 void notFound(httplib::Response& res, const std::string& what)
@@ -465,6 +466,10 @@ void Service::getSeasons(const httplib::Request&, httplib::Response& res)
     for (const Season& s : store.seasons()) {
         list.push_back(seasonJson(s, config.rules));
         currentListed = currentListed || s.rules == config.rules;
+    }
+    if (!currentListed) {
+        // The current season before its first entry: shown, with nothing in it yet.
+        list.insert(list.begin(), json{{"rules", hex8(config.rules)}, {"entries", 0}, {"current", true}});
     }
     answer(res, 200, {{"current", hex8(config.rules)}, {"seasons", list}});
 }

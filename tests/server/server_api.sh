@@ -161,6 +161,10 @@ curl -sS -o "$work/status" "$base/api/submissions/$id"
 [ "$(json "$work/status" '.state')" = hidden ] || fail "hidden: $(cat "$work/status")"
 [ "$(json "$work/status" '.reason')" = "name under review" ] || fail "hidden: $(cat "$work/status")"
 "$server" hide "$(printf '0%.0s' $(seq 64))" --reason x --db "$work/world.sqlite" 2>/dev/null && fail "hid no entry"
+# A reason that is not UTF-8 is shown with its bytes replaced, not turned into a failure.
+"$server" hide "$id" --reason $'bad \xff bytes' --db "$work/world.sqlite" >/dev/null || fail "hide again"
+code=$(curl -sS -o "$work/status" -w '%{http_code}' "$base/api/submissions/$id")
+[ "$code" = 200 ] || fail "the status of an entry hidden with bytes that are not UTF-8: $code"
 "$server" unhide "$id" --reason "name is fine" --db "$work/world.sqlite" >/dev/null || fail "unhide"
 [ "$(curl -sS "$base/api/table?top=10" | jq '.entries | length')" = 1 ] ||
   fail "an entry shown again is not"
