@@ -501,8 +501,8 @@ void Service::deleteEntry(const httplib::Request& req, httplib::Response& res)
 
 void Service::workerLoop(int)
 {
-    // A job is held for longer than the verifier may run, so a living worker never loses it.
-    const std::int64_t lease = static_cast<std::int64_t>(config.limits.wallMillis) + 30000;
+    // A job is held for twice as long as the verifier may run, so a living worker never loses it.
+    const std::int64_t lease = 2 * static_cast<std::int64_t>(config.limits.wallMillis);
     while (!stopping) {
         std::optional<VerifyJob> job;
         try {
