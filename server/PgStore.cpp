@@ -444,7 +444,9 @@ int PgStore::migrate()
         // Every process that starts runs this; the lock makes them take turns, so the tables are
         // made once and a second process finds them made.
         run(tx, "SELECT pg_advisory_xact_lock($1::bigint)", kMigrationLock);
-        run(tx, "CREATE TABLE IF NOT EXISTS schema_version (version integer NOT NULL)");
+        // Made by the first start (asked first, so that no later start draws a notice).
+        if (!run(tx, "SELECT to_regclass('schema_version') IS NOT NULL")[0][0].as<bool>())
+            run(tx, "CREATE TABLE schema_version (version integer NOT NULL)");
         const pqxx::result r = run(tx, "SELECT version FROM schema_version");
         const int found = r.empty() ? 0 : r[0][0].as<int>();
         if (found > kSchemaVersion)
