@@ -13,8 +13,6 @@
 #include <memory>
 #include <unistd.h>
 
-namespace
-{
 const char* characterName(int character)
 {
     switch (character) {
@@ -24,6 +22,9 @@ const char* characterName(int character)
     default: return "none";
     }
 }
+
+namespace
+{
 
 // A relative path means the folder the player started the launcher from, which it passes on
 // because it starts the game in the game's own folder.
@@ -66,14 +67,14 @@ int initQuietly(Engine& game)
 
 } // namespace
 
-int verifyReplay(const std::string& path, std::FILE* out, std::FILE* err)
+ReplayCheck checkReplay(const std::vector<std::uint8_t>& bytes)
 {
+    ReplayCheck check;
     ReplayFile file;
-    std::string why;
-    if (!loadReplay(path, file, why)) {
-        std::fprintf(err, "Cannot verify %s: %s\n", path.c_str(), why.c_str());
-        return 2;
+    if (ReplayFile::fromBytes(bytes, rulesFingerprint(), file, check.sentence) != ReplayFile::OK) {
+        return check;
     }
+    check.character = file.character;
     // The game draws every frame as it did when it was played (the pause screen's static takes
     // random numbers that the rules then go on from), but nobody sees them.
     RushingClock rushing;
@@ -82,8 +83,8 @@ int verifyReplay(const std::string& path, std::FILE* out, std::FILE* err)
     std::unique_ptr<SnakeGame> game = buildGame(RunMode::Verify);
     game->watcher = &playback;
     if (initQuietly(*game) != 0) {
-        std::fprintf(err, "Cannot verify %s: the game could not start\n", path.c_str());
-        return 2;
+        check.sentence = "the game could not start";
+        return check;
     }
     // Nothing drawn is looked at, so pictures and fills are clipped away; what a drawing takes
     // from the random numbers does not depend on the clipping (the static draws its numbers for
@@ -98,32 +99,57 @@ int verifyReplay(const std::string& path, std::FILE* out, std::FILE* err)
     const bool diverged = playback.reader.diverged();
     game.reset();
 
-    std::fprintf(out, "Character: %s\nFrames: %u\nScore: %u\n", characterName(file.character),
-                 static_cast<unsigned>(playback.framesPlayed), static_cast<unsigned>(score));
+    check.frames = static_cast<unsigned>(playback.framesPlayed);
+    check.score = static_cast<unsigned>(score);
     const bool exact =
         playback.reachedGameOver && !playback.cutShort && !diverged && playback.framesPlayed == file.frames;
+    char line[256];
     if (exact && score == file.score) {
-        std::fprintf(out, "Verified: the recorded score %u is the score the game reaches.\n",
-                     static_cast<unsigned>(file.score));
-        return 0;
+        check.verdict = ReplayCheck::PROVEN;
+        std::snprintf(line, sizeof line, "Verified: the recorded score %u is the score the game reaches.",
+                      static_cast<unsigned>(file.score));
+        check.sentence = line;
+        return check;
     }
+    check.verdict = ReplayCheck::REFUTED;
     if (!diverged && !playback.reachedGameOver) {
-        std::fprintf(out,
-                     "Not verified: the replay says %u, the game did not end (the recording ends before the "
-                     "game does, with %u so far).\n",
-                     static_cast<unsigned>(file.score), static_cast<unsigned>(score));
-        return 1;
+        std::snprintf(line, sizeof line,
+                      "Not verified: the replay says %u, the game did not end (the recording ends before the "
+                      "game does, with %u so far).",
+                      static_cast<unsigned>(file.score), static_cast<unsigned>(score));
+        check.sentence = line;
+        return check;
     }
-    std::fprintf(out, "Not verified: the replay says %u, the game reaches %u",
-                 static_cast<unsigned>(file.score), static_cast<unsigned>(score));
+    std::snprintf(line, sizeof line, "Not verified: the replay says %u, the game reaches %u",
+                  static_cast<unsigned>(file.score), static_cast<unsigned>(score));
+    check.sentence = line;
     if (diverged) {
-        std::fprintf(out, " (the game went another way than the recording)");
+        check.sentence += " (the game went another way than the recording)";
     } else if (playback.framesPlayed != file.frames) {
-        std::fprintf(out, " (in %u frames, not the recorded %u)",
-                     static_cast<unsigned>(playback.framesPlayed), static_cast<unsigned>(file.frames));
+        std::snprintf(line, sizeof line, " (in %u frames, not the recorded %u)",
+                      static_cast<unsigned>(playback.framesPlayed), static_cast<unsigned>(file.frames));
+        check.sentence += line;
     }
-    std::fprintf(out, ".\n");
-    return 1;
+    check.sentence += ".";
+    return check;
+}
+
+int verifyReplay(const std::string& path, std::FILE* out, std::FILE* err)
+{
+    std::vector<std::uint8_t> bytes;
+    std::string why;
+    if (ReplayFile::readBytes(resolve(path), bytes, why) != ReplayFile::OK) {
+        std::fprintf(err, "Cannot verify %s: %s\n", path.c_str(), why.c_str());
+        return 2;
+    }
+    const ReplayCheck check = checkReplay(bytes);
+    if (check.verdict == ReplayCheck::REFUSED) {
+        std::fprintf(err, "Cannot verify %s: %s\n", path.c_str(), check.sentence.c_str());
+        return 2;
+    }
+    std::fprintf(out, "Character: %s\nFrames: %u\nScore: %u\n%s\n", characterName(check.character),
+                 check.frames, check.score, check.sentence.c_str());
+    return check.verdict == ReplayCheck::PROVEN ? 0 : 1;
 }
 
 int watchReplay(const std::string& path, unsigned speed, const CommandLine& commandLine)

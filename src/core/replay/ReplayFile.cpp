@@ -173,14 +173,10 @@ ReplayFile::Status ReplayFile::decode(const std::vector<std::uint8_t>& bytes, Re
     return OK;
 }
 
-ReplayFile::Status ReplayFile::load(const std::string& path, std::uint32_t currentRules, ReplayFile& out,
-                                    std::string& why)
+ReplayFile::Status ReplayFile::fromBytes(const std::vector<std::uint8_t>& bytes, std::uint32_t currentRules,
+                                         ReplayFile& out, std::string& why)
 {
-    std::vector<std::uint8_t> bytes;
-    Status s = readBytes(path, bytes, why);
-    if (s == OK) {
-        s = decode(bytes, out, why);
-    }
+    Status s = decode(bytes, out, why);
     if (s == OK && out.rules != currentRules) {
         // In hex, as tools/replay-header.py shows it.
         char fingerprints[64];
@@ -190,6 +186,14 @@ ReplayFile::Status ReplayFile::load(const std::string& path, std::uint32_t curre
         s = OTHER_RULES;
     }
     return s;
+}
+
+ReplayFile::Status ReplayFile::load(const std::string& path, std::uint32_t currentRules, ReplayFile& out,
+                                    std::string& why)
+{
+    std::vector<std::uint8_t> bytes;
+    const Status s = readBytes(path, bytes, why);
+    return s == OK ? fromBytes(bytes, currentRules, out, why) : s;
 }
 
 bool writeFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& why)

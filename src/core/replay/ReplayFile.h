@@ -42,7 +42,10 @@ struct ReplayFile {
     // Decodes a file's bytes: magic, version, lengths, checksum and the stream's shape. The rules
     // fingerprint is not checked here.
     static Status decode(const std::vector<std::uint8_t>& bytes, ReplayFile& out, std::string& why);
-    // Both, then the fingerprint against the given rules.
+    // Decodes, then checks the fingerprint against the given rules.
+    static Status fromBytes(const std::vector<std::uint8_t>& bytes, std::uint32_t currentRules,
+                            ReplayFile& out, std::string& why);
+    // Reads, decodes and checks the fingerprint.
     static Status load(const std::string& path, std::uint32_t currentRules, ReplayFile& out,
                        std::string& why);
 };
