@@ -42,3 +42,11 @@ helixir_postgres_fixture(postgres_restarts)
 gtest_discover_tests(pg_restart_tests DISCOVERY_TIMEOUT 60
                      PROPERTIES LABELS server FIXTURES_REQUIRED postgres_restarts TIMEOUT 120
                                 RESOURCE_LOCK postgres_restarts ENVIRONMENT "${postgres_restarts_environment}")
+
+# The real service: two servers and two workers on one PostgreSQL database.
+if(TARGET helixir-server)
+  add_test(NAME server_postgres_isolation
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/pg_isolation.sh ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR})
+  set_tests_properties(server_postgres_isolation PROPERTIES LABELS server FIXTURES_REQUIRED postgres TIMEOUT 180
+                       ENVIRONMENT "${postgres_environment}")
+endif()

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Two helixir-server processes, each with a verifier worker, on one PostgreSQL database (the
-# scratch cluster ctest's fixture started: HELIXIR_TEST_POSTGRES_STATE). They start at once (each
-# applies the schema at start), and every replay is sent to both at once, while their workers share
-# the queue. Each submission is verified once, by one of the two workers; each replay makes one
-# entry; both servers show the same table.
+# Two helixir-server processes that take submissions and two that verify them, on one PostgreSQL
+# database (the scratch cluster ctest's fixture started: HELIXIR_TEST_POSTGRES_STATE). The two
+# servers start at once (each applies the schema at start) and every replay is sent to both at
+# once: each replay makes one entry and one job. Then the two verifying processes, two workers
+# each, start at once on the full queue: each submission is verified once, by one worker; both
+# servers show the same table.
 # Usage: pg_isolation.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$1
@@ -37,9 +38,9 @@ psql -q -v ON_ERROR_STOP=1 "$cluster_url" -c "CREATE DATABASE $database" || fail
 db=${cluster_url%/*}/$database
 sql() { psql -Atq -v ON_ERROR_STOP=1 "$db" -c "$1"; }
 
-# start_server NAME: starts a server with one worker on a free port, in the background.
+# start_server NAME WORKERS: starts a server on a free port, in the background.
 start_server() {
-  "$server" --listen 127.0.0.1:0 --db "$db" --workers 1 2>"$work/log.$1" &
+  "$server" --listen 127.0.0.1:0 --db "$db" --workers "$2" 2>"$work/log.$1" &
   pids+=($!)
 }
 # port_of NAME: the port it said it listens on.
@@ -56,8 +57,8 @@ port_of() {
 }
 
 # Both start at once, on an empty database.
-start_server a
-start_server b
+start_server a 0
+start_server b 0
 base_a=http://127.0.0.1:$(port_of a)
 base_b=http://127.0.0.1:$(port_of b)
 [ "$(sql 'SELECT version FROM schema_version')" = 1 ] || fail "the schema"
@@ -110,7 +111,15 @@ for n in $(seq 0 "$copies"); do
   done
 done
 
-# Every one is verified, through either server.
+# One entry and one job per replay, though each came twice.
+[ "$(sql 'SELECT count(*) FROM entries')" = $((copies + 1)) ] || fail "entries: $(sql 'SELECT count(*) FROM entries')"
+[ "$(sql 'SELECT count(*) FROM jobs')" = $((copies + 1)) ] || fail "jobs: $(sql 'SELECT count(*) FROM jobs')"
+
+# The verifying processes start at once, and their four workers go for the same oldest job.
+start_server v 2
+start_server w 2
+base_v=http://127.0.0.1:$(port_of v)
+base_w=http://127.0.0.1:$(port_of w)
 for i in $(seq 1 600); do
   [ "$(sql "SELECT count(*) FROM entries WHERE state = 'pending'")" = 0 ] && break
   : "$i"
@@ -123,10 +132,10 @@ done
 [ "$(sql 'SELECT count(*) FROM jobs')" = 0 ] || fail "jobs left in the queue"
 [ "$(sql "SELECT count(*) FROM entries WHERE state = 'proven'")" = 1 ] || fail "proven"
 [ "$(sql "SELECT count(*) FROM entries WHERE state = 'refuted'")" = "$copies" ] || fail "refuted"
-# Each verified once, by one worker or the other.
-runs_a=$(metric "$base_a" helixir_verifier_runs_total)
-runs_b=$(metric "$base_b" helixir_verifier_runs_total)
-[ $((runs_a + runs_b)) = $((copies + 1)) ] || fail "verifier runs: $runs_a and $runs_b for $((copies + 1)) replays"
+# Each verified once, by one worker or another.
+runs_v=$(metric "$base_v" helixir_verifier_runs_total)
+runs_w=$(metric "$base_w" helixir_verifier_runs_total)
+[ $((runs_v + runs_w)) = $((copies + 1)) ] || fail "verifier runs: $runs_v and $runs_w for $((copies + 1)) replays"
 # Both servers show the same table.
 curl -sS -o "$work/table.a" "$base_a/api/table?top=10"
 curl -sS -o "$work/table.b" "$base_b/api/table?top=10"
@@ -137,4 +146,4 @@ for p in "${pids[@]}"; do kill "$p"; done
 for p in "${pids[@]}"; do wait "$p" || fail "a server did not stop cleanly on SIGTERM"; done
 pids=()
 psql -q "$cluster_url" -c "DROP DATABASE $database" || true
-echo "isolation: two servers and two workers on one PostgreSQL, each replay verified once ($runs_a + $runs_b runs)"
+echo "isolation: two servers and two verifying processes on one PostgreSQL, each replay verified once ($runs_v + $runs_w runs)"
