@@ -50,3 +50,9 @@ if(TARGET helixir-server)
   set_tests_properties(server_postgres_isolation PROPERTIES LABELS server FIXTURES_REQUIRED postgres TIMEOUT 180
                        ENVIRONMENT "${postgres_environment}")
 endif()
+if(TARGET helixir-server)
+  add_test(NAME server_postgres_restarts
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/pg_restart_service.sh ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR})
+  set_tests_properties(server_postgres_restarts PROPERTIES LABELS server FIXTURES_REQUIRED postgres_restarts
+                       RESOURCE_LOCK postgres_restarts TIMEOUT 180 ENVIRONMENT "${postgres_restarts_environment}")
+endif()
