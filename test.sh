@@ -31,7 +31,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 source tools/packages.sh
-helixir_ensure_packages "${HELIXIR_BUILD_PACKAGES[@]}" "${HELIXIR_TEST_PACKAGES[@]}"
+helixir_ensure_packages "${HELIXIR_BUILD_PACKAGES[@]}" "${HELIXIR_TEST_PACKAGES[@]}" "${HELIXIR_SERVER_PACKAGES[@]}"
 
 # A compiler cache shared by every clone and build folder on the machine, as the sysroots and the
 # browser's libraries are: a clone's builds (desktop, sanitizers, both ARMs) compile only what
@@ -97,7 +97,7 @@ tools/check-format.sh
 step_done
 
 step build "build and test (warnings are errors)"
-cmake -S . -B build-tests -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHELIXIR_WERROR=ON >/dev/null
+cmake -S . -B build-tests -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHELIXIR_WERROR=ON -DHELIXIR_REQUIRE_SERVER=ON >/dev/null
 cmake --build build-tests -j"$jobs"
 ctest --test-dir build-tests --output-on-failure -j"$jobs" -LE e2e
 step_done

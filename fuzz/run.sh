@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets (the data files, the replay reader) with clang in build-fuzz/ and runs
+# Builds the fuzz targets (the data files, the replay reader, the world table's submission
+# parser) with clang in build-fuzz/ and runs
 # each for a bounded time.
 #   fuzz/run.sh [seconds] [more libFuzzer options, e.g. -runs=10000000]
 # Seeds come from the shipped data files and a recorded game (fuzz/seeds/); new inputs collect in
-# build-fuzz/corpus and build-fuzz/replay-corpus.
+# build-fuzz/corpus, build-fuzz/replay-corpus and build-fuzz/submission-corpus.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-20}
@@ -32,3 +33,7 @@ HELIXIR_FUZZ_TMPDIR=$scratch "$build/fuzz_data_files" -max_total_time="$seconds"
 mkdir -p "$build/replay-corpus"
 "$build/fuzz_replay" -max_total_time="$seconds" -max_len=8192 -print_final_stats=1 "$@" \
   "$build/replay-corpus" "$root/fuzz/seeds"
+
+mkdir -p "$build/submission-corpus"
+"$build/fuzz_submission" -max_total_time="$seconds" -max_len=8192 -print_final_stats=1 "$@" \
+  "$build/submission-corpus" "$root/fuzz/seeds"

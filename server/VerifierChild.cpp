@@ -157,7 +157,14 @@ VerifierOutcome runVerifier(const std::string& program, const std::vector<std::u
     std::string programCopy = program;
     char* argv[] = {programCopy.data(), nullptr};
     std::string video = "SDL_VIDEODRIVER=dummy", audio = "SDL_AUDIODRIVER=dummy";
+#if defined(__SANITIZE_ADDRESS__)
+    // A sanitised build's leak check stops the process with a tracer, which the filter forbids;
+    // the game's leaks are checked by its own tests.
+    std::string sanitizer = "ASAN_OPTIONS=detect_leaks=0";
+    char* envp[] = {video.data(), audio.data(), sanitizer.data(), nullptr};
+#else
     char* envp[] = {video.data(), audio.data(), nullptr};
+#endif
 
     const pid_t pid = fork();
     if (pid == 0) {

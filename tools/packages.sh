@@ -2,7 +2,7 @@
 # Debian packages the project needs, and helpers that install the missing ones.
 # Sourced by, with the lists each one installs (build: HELIXIR_BUILD_PACKAGES, and so on):
 #   play.sh                        build
-#   test.sh                        build, test
+#   test.sh                        build, test, server
 #   bench.sh                       build, and valgrind and libbenchmark-dev
 #   bench/rules/run.sh             valgrind
 #   package.sh                     build, package (and package-check with --check)
@@ -10,7 +10,7 @@
 #   tools/port/sound-libs.sh       its own list, and a deb-src line (helixir_ensure_deb_src)
 #   web/build-stack.sh             web-stack, and a deb-src line (helixir_ensure_deb_src)
 #   bench/web/bench.sh, tests/web/run.sh  their own lists (a headless browser, node)
-#   tools/debian13-check.sh        debian13, into its Debian 13 root
+#   tools/debian13-check.sh        debian13 (with server), into its Debian 13 root
 #   tests/tools/debian_control.sh  none: it compares debian/control with the build list
 
 # To build and play.
@@ -32,6 +32,11 @@ HELIXIR_PORT_PACKAGES=(g++-aarch64-linux-gnu qemu-user mmdebstrap zip python3 py
 # To build the game for the browser (web/build-stack.sh, package.sh --web): Debian's emscripten
 # and what unpacks Debian's source packages of the libraries.
 HELIXIR_WEB_STACK_PACKAGES=(emscripten dpkg-dev xz-utils cmake make python3 zip)
+
+# The world table's service (helixir-server, built beside the game where these are; test.sh
+# requires it): SQLite, OpenSSL's libcrypto (SHA-256), libseccomp (the verifier child's filter),
+# cpp-httplib and nlohmann-json; curl and jq for its script test. play.sh needs none of them.
+HELIXIR_SERVER_PACKAGES=(libsqlite3-dev libssl-dev libseccomp-dev libcpp-httplib-dev nlohmann-json3-dev curl jq)
 
 # To run the tests as well (test.sh, beside the build's list). The page's own tests
 # (tests/web/run.sh) install what they need themselves.
@@ -55,11 +60,12 @@ HELIXIR_TEST_PACKAGES=(
 
 # The Debian 13 root of tools/debian13-check.sh: the build packages and what the in-process suite
 # needs (the assets' generator and its fonts, GoogleTest, Google Benchmark, SDL2 for the browser
-# layer's check), and ccache for later builds; no window, browser or cross compiler.
+# layer's check), ccache for later builds, and the world table's service with its script test; no
+# window, browser or cross compiler.
 HELIXIR_DEBIAN13_PACKAGES=("${HELIXIR_BUILD_PACKAGES[@]}"
   googletest libgtest-dev libbenchmark-dev
   python3 python3-pil vorbis-tools fonts-dejavu-core fonts-dejavu-extra fonts-terminus
-  libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev ccache)
+  libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev ccache "${HELIXIR_SERVER_PACKAGES[@]}")
 
 # Installs whichever of the named packages are missing: with apt-get as root, through sudo
 # otherwise, or prints the command to run and fails.

@@ -4,6 +4,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
 #include <string>
 
 // The contract of server/Store.h, as tests every store passes. A store's own test file
@@ -20,6 +21,12 @@ struct StoreBackend {
     std::string name;
     std::function<StoreOpener()> freshDatabase;
 };
+
+// Test names and messages show the backend by its name.
+inline void PrintTo(const StoreBackend& backend, std::ostream* out)
+{
+    *out << backend.name;
+}
 
 inline std::string storeBackendName(const ::testing::TestParamInfo<StoreBackend>& info)
 {

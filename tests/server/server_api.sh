@@ -11,8 +11,10 @@ server=$build/helixir-server
 fixture=$source_dir/fuzz/seeds/game.hxr
 work=$(mktemp -d)
 pid=
+worker=
 cleanup() {
   if [ -n "$pid" ]; then kill -9 "$pid" 2>/dev/null || true; fi
+  if [ -n "$worker" ]; then kill -9 "$worker" 2>/dev/null || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -55,16 +57,16 @@ submit() {
     "${ticket[@]}" "$base/api/submissions"
 }
 
-# json FILE EXPR: a value of the JSON in FILE (EXPR in Python over `j`).
+# json FILE FILTER: a value of the JSON in FILE.
 json() {
-  python3 -c 'import json,sys; j=json.load(open(sys.argv[1])); print(eval(sys.argv[2]))' "$1" "$2"
+  jq -r "$2" "$1"
 }
 
 expect_refusal() { # WHAT STATUS REASON FILE NAME KEY
   local status
   status=$(submit "$4" "$5" "$6")
   [ "$status" = "$2" ] || fail "$1: status $status, not $2: $(cat "$work/body")"
-  [ "$(json "$work/body" 'j["error"]')" = "$3" ] || fail "$1: $(cat "$work/body")"
+  [ "$(json "$work/body" '.error')" = "$3" ] || fail "$1: $(cat "$work/body")"
 }
 
 metric() { # NAME: its value at /metrics
@@ -75,7 +77,7 @@ metric() { # NAME: its value at /metrics
 wait_state() {
   for _ in $(seq 1 300); do
     curl -sS -o "$work/status" "$base/api/submissions/$1"
-    [ "$(json "$work/status" 'j["state"]')" = "$2" ] && return 0
+    [ "$(json "$work/status" '.state')" = "$2" ] && return 0
     sleep 0.05
   done
   fail "submission $1 did not become $2: $(cat "$work/status")"
@@ -107,7 +109,7 @@ code=$(curl -sS -o "$work/body" -w '%{http_code}' -X POST --data-binary @"$work/
 [ "$code" = 413 ] || [ "$code" = 000 ] || fail "a huge body sent at once: $code"
 with_header "$fixture" 6 0badf00d "$work/other-rules.hxr"
 expect_refusal "other rules" 409 other-rules "$work/other-rules.hxr" AAA "$key_a"
-json "$work/body" 'j["message"]' | grep -q "recorded by rules 0badf00d; this table takes rules" ||
+json "$work/body" '.message' | grep -q "recorded by rules 0badf00d; this table takes rules" ||
   fail "other rules are not named: $(cat "$work/body")"
 expect_refusal "a bad name" 400 bad-name "$fixture" ab1 "$key_a"
 expect_refusal "a bad key" 401 bad-key "$fixture" ABC "${key_a^^}"
@@ -117,46 +119,58 @@ expect_refusal "a bad key" 401 bad-key "$fixture" ABC "${key_a^^}"
 # The recorded game is proven; the same bytes again make no second entry.
 status=$(submit "$fixture" ABC "$key_a")
 [ "$status" = 202 ] || fail "the recorded game: $status $(cat "$work/body")"
-id=$(json "$work/body" 'j["id"]')
+id=$(json "$work/body" '.id')
 [ "$id" = "$(sha256sum "$fixture" | cut -d' ' -f1)" ] || fail "the id is not the replay's SHA-256"
 wait_state "$id" proven
-[ "$(json "$work/status" 'j["rank"]')" = 1 ] || fail "rank: $(cat "$work/status")"
+[ "$(json "$work/status" '.rank')" = 1 ] || fail "rank: $(cat "$work/status")"
 status=$(submit "$fixture" XYZ "$key_a")
 [ "$status" = 202 ] || fail "the same bytes again: $status"
-[ "$(json "$work/body" 'j["id"]')" = "$id" ] || fail "the same bytes again: another id"
+[ "$(json "$work/body" '.id')" = "$id" ] || fail "the same bytes again: another id"
 
 # A tampered copy (the score raised, its checksum made right) is refuted.
 with_header "$fixture" 11 0000031c "$work/tampered.hxr"
 status=$(submit "$work/tampered.hxr" ABC "$key_a")
 [ "$status" = 202 ] || fail "the tampered copy: $status $(cat "$work/body")"
-tampered=$(json "$work/body" 'j["id"]')
+tampered=$(json "$work/body" '.id')
 wait_state "$tampered" refuted
-json "$work/status" 'j["verdict"]' | grep -q "Not verified: the replay says 796" || fail "verdict: $(cat "$work/status")"
+json "$work/status" '.verdict' | grep -q "Not verified: the replay says 796" || fail "verdict: $(cat "$work/status")"
 [ "$(metric helixir_verifier_runs_total)" = 2 ] || fail "verifier runs: $(metric helixir_verifier_runs_total)"
 
 # The table: one entry, with its replay, which the game itself proves.
 curl -sS -o "$work/table" "$base/api/table?top=10"
-[ "$(json "$work/table" 'len(j["entries"])')" = 1 ] || fail "table: $(cat "$work/table")"
-[ "$(json "$work/table" 'j["entries"][0]["score"]')" = 795 ] || fail "table: $(cat "$work/table")"
-[ "$(json "$work/table" 'j["entries"][0]["character"]')" = Speed ] || fail "table: $(cat "$work/table")"
-[ "$(json "$work/table" 'j["entries"][0]["live"]')" = False ] || fail "table: $(cat "$work/table")"
-tag=$(json "$work/table" 'j["entries"][0]["tag"]')
-curl -sS -o "$work/download.hxr" "$base$(json "$work/table" 'j["entries"][0]["replay"]')"
+[ "$(json "$work/table" '.entries | length')" = 1 ] || fail "table: $(cat "$work/table")"
+[ "$(json "$work/table" '.entries[0].score')" = 795 ] || fail "table: $(cat "$work/table")"
+[ "$(json "$work/table" '.entries[0].character')" = Speed ] || fail "table: $(cat "$work/table")"
+[ "$(json "$work/table" '.entries[0].live')" = false ] || fail "table: $(cat "$work/table")"
+tag=$(json "$work/table" '.entries[0].tag')
+curl -sS -o "$work/download.hxr" "$base$(json "$work/table" '.entries[0].replay')"
 cmp -s "$work/download.hxr" "$fixture" || fail "the downloaded replay differs"
 if [ -x "$build/helixir" ]; then
   (cd "$work" && "$build/helixir" --verify download.hxr >/dev/null) || fail "helixir --verify the download"
 fi
 curl -sS -o "$work/bytag" "$base/api/table?tag=$tag"
-[ "$(json "$work/bytag" 'j["entries"][0]["id"]')" = "$id" ] || fail "by tag: $(cat "$work/bytag")"
+[ "$(json "$work/bytag" '.entries[0].id')" = "$id" ] || fail "by tag: $(cat "$work/bytag")"
 curl -sS -o "$work/seasons" "$base/api/seasons"
-[ "$(json "$work/seasons" 'j["seasons"][0]["current"]')" = True ] || fail "seasons: $(cat "$work/seasons")"
+[ "$(json "$work/seasons" '.seasons[0].current')" = true ] || fail "seasons: $(cat "$work/seasons")"
+
+# A moderator hides it with a reason (logged), and shows it again.
+"$server" hide "$id" --reason "name under review" --db "$work/world.sqlite" >/dev/null || fail "hide"
+[ "$(curl -sS "$base/api/table?top=10" | jq '.entries | length')" = 0 ] ||
+  fail "a hidden entry is still shown"
+curl -sS -o "$work/status" "$base/api/submissions/$id"
+[ "$(json "$work/status" '.state')" = hidden ] || fail "hidden: $(cat "$work/status")"
+[ "$(json "$work/status" '.reason')" = "name under review" ] || fail "hidden: $(cat "$work/status")"
+"$server" hide "$(printf '0%.0s' $(seq 64))" --reason x --db "$work/world.sqlite" 2>/dev/null && fail "hid no entry"
+"$server" unhide "$id" --reason "name is fine" --db "$work/world.sqlite" >/dev/null || fail "unhide"
+[ "$(curl -sS "$base/api/table?top=10" | jq '.entries | length')" = 1 ] ||
+  fail "an entry shown again is not"
 
 # Only its own key deletes an entry.
 code=$(curl -sS -o "$work/body" -w '%{http_code}' -X DELETE -H "Authorization: Bearer $key_b" "$base/api/entries/$id")
 [ "$code" = 403 ] || fail "deleted with another key: $code"
 code=$(curl -sS -o /dev/null -w '%{http_code}' -X DELETE -H "Authorization: Bearer $key_a" "$base/api/entries/$id")
 [ "$code" = 204 ] || fail "not deleted with its key: $code"
-[ "$(curl -sS "$base/api/table?top=10" | python3 -c 'import json,sys; print(len(json.load(sys.stdin)["entries"]))')" = 0 ] ||
+[ "$(curl -sS "$base/api/table?top=10" | jq '.entries | length')" = 0 ] ||
   fail "a deleted entry is still shown"
 kill "$pid"
 for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
@@ -169,17 +183,29 @@ pid=
 start_server "$work/kill.sqlite" 0
 code=$(curl -sS -o "$work/ticket" -w '%{http_code}' -X POST -d "" "$base/api/tickets")
 [ "$code" = 201 ] || fail "ticket: $code"
-status=$(submit "$fixture" ABC "$key_b" "$(json "$work/ticket" 'j["ticket"]')")
+status=$(submit "$fixture" ABC "$key_b" "$(json "$work/ticket" '.ticket')")
 kill -9 "$pid"
 while kill -0 "$pid" 2>/dev/null; do sleep 0.05; done
 pid=
 [ "$status" = 202 ] || fail "before the kill: $status"
-[ "$(json "$work/body" 'j["live"]')" = False ] || fail "a game sent at once is live: $(cat "$work/body")"
+[ "$(json "$work/body" '.live')" = false ] || fail "a game sent at once is live: $(cat "$work/body")"
 start_server "$work/kill.sqlite" 1
 wait_state "$id" proven
-[ "$(json "$work/status" 'j["live"]')" = False ] || fail "live after the restart"
+[ "$(json "$work/status" '.live')" = false ] || fail "live after the restart"
 kill "$pid"
 pid=
+
+# A worker-only process shares the SQLite file with a server that has none.
+start_server "$work/shared.sqlite" 0
+"$server" --listen none --workers 1 --db "$work/shared.sqlite" 2>>"$work/worker-log" &
+worker=$!
+disown "$worker"
+status=$(submit "$fixture" ABC "$key_a")
+[ "$status" = 202 ] || fail "to the shared file: $status"
+wait_state "$id" proven
+kill "$worker" "$pid"
+pid=
+worker=
 
 # The page from the same origin: its types, and nothing outside its folder.
 mkdir -p "$work/page"
