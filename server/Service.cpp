@@ -123,7 +123,8 @@ json seasonJson(const Season& s, std::uint32_t current)
 void answer(httplib::Response& res, int status, const json& body)
 {
     res.status = status;
-    res.set_content(body.dump(), kJson);
+    // A moderator's reason may hold anything: bytes that are not UTF-8 are replaced, not refused.
+    res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), kJson);
 }
 
 void notFound(httplib::Response& res, const std::string& what)
@@ -466,6 +467,10 @@ void Service::getSeasons(const httplib::Request&, httplib::Response& res)
         list.push_back(seasonJson(s, config.rules));
         currentListed = currentListed || s.rules == config.rules;
     }
+    if (!currentListed) {
+        // The current season before its first entry: shown, with nothing in it yet.
+        list.insert(list.begin(), json{{"rules", hex8(config.rules)}, {"entries", 0}, {"current", true}});
+    }
     answer(res, 200, {{"current", hex8(config.rules)}, {"seasons", list}});
 }
 
@@ -496,8 +501,8 @@ void Service::deleteEntry(const httplib::Request& req, httplib::Response& res)
 
 void Service::workerLoop(int)
 {
-    // A job is held for longer than the verifier may run, so a living worker never loses it.
-    const std::int64_t lease = static_cast<std::int64_t>(config.limits.wallMillis) + 30000;
+    // A job is held for twice as long as the verifier may run, so a living worker never loses it.
+    const std::int64_t lease = 2 * static_cast<std::int64_t>(config.limits.wallMillis);
     while (!stopping) {
         std::optional<VerifyJob> job;
         try {

@@ -23,9 +23,16 @@ SqliteDb::SqliteDb(const std::string& path)
     }
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, 10000);
-    exec("PRAGMA journal_mode=WAL");
-    exec("PRAGMA synchronous=FULL");
-    exec("PRAGMA foreign_keys=ON");
+    try {
+        exec("PRAGMA journal_mode=WAL");
+        exec("PRAGMA synchronous=FULL");
+        exec("PRAGMA foreign_keys=ON");
+    } catch (const StoreError&) {
+        // A file that is not a database: the destructor of an object never made does not run.
+        sqlite3_close(db);
+        db = nullptr;
+        throw;
+    }
 }
 
 SqliteDb::~SqliteDb()

@@ -18,7 +18,7 @@
 // The replay goes in over one pipe, the verdict comes back over another. A crash, a kill, a
 // timeout or an answer that does not parse is Failed, never proven.
 struct VerifierLimits {
-    unsigned cpuSeconds = 20;
+    unsigned cpuSeconds = 30;
     std::uint64_t memoryBytes = 1024ull * 1024 * 1024;
     unsigned wallMillis = 30000;
     unsigned fileDescriptors = 32;

@@ -20,7 +20,7 @@ namespace
 {
 const char* const kUsage =
     "Usage: helixir-server [--listen ADDR:PORT|none] [--db PATH|postgresql://...] [--workers N]\n"
-    "                      [--page DIR] [--verifier PATH] [--behind-proxy]\n"
+    "                      [--page DIR] [--verifier PATH] [--verify-seconds N] [--behind-proxy]\n"
     "       helixir-server hide ID --reason TEXT [--db ...]\n"
     "       helixir-server unhide ID --reason TEXT [--db ...]\n"
     "\n"
@@ -30,6 +30,8 @@ const char* const kUsage =
     "  --workers N         verifier workers in this process (default 1; 0: none)\n"
     "  --page DIR          serve the browser build in DIR from the same origin\n"
     "  --verifier PATH     the verifier program (default: helixir-verifier beside this one)\n"
+    "  --verify-seconds N  a verifier run is killed after N seconds (default 30; 1 to 600); a\n"
+    "                      worker holds its job for twice that, then another may take it\n"
     "  --behind-proxy      take the client's address from X-Real-IP when the peer is this machine\n"
     "                      (nginx in front); for the rate limits only, never stored\n";
 
@@ -137,6 +139,13 @@ int main(int argc, char** argv)
             config.pageDir = args[++i];
         } else if (a == "--verifier") {
             config.verifierPath = args[++i];
+        } else if (a == "--verify-seconds") {
+            int seconds = 0;
+            if (!parseNumber(args[++i], 1, 600, seconds)) {
+                return usage("--verify-seconds takes 1 to 600");
+            }
+            config.limits.wallMillis = static_cast<unsigned>(seconds) * 1000;
+            config.limits.cpuSeconds = static_cast<unsigned>(seconds);
         } else {
             return usage("unknown option " + a);
         }

@@ -10,6 +10,8 @@ source_dir=$2
 server=$build/helixir-server
 fixture=$source_dir/fuzz/seeds/game.hxr
 work=$(mktemp -d)
+# The verifier children's folders go here too.
+export TMPDIR=$work
 pid=
 worker=
 cleanup() {
@@ -75,7 +77,7 @@ metric() { # NAME: its value at /metrics
 
 # wait_state ID STATE: polls the submission until it reaches STATE.
 wait_state() {
-  for _ in $(seq 1 300); do
+  for _ in $(seq 1 400); do
     curl -sS -o "$work/status" "$base/api/submissions/$1"
     [ "$(json "$work/status" '.state')" = "$2" ] && return 0
     sleep 0.05
@@ -161,6 +163,10 @@ curl -sS -o "$work/status" "$base/api/submissions/$id"
 [ "$(json "$work/status" '.state')" = hidden ] || fail "hidden: $(cat "$work/status")"
 [ "$(json "$work/status" '.reason')" = "name under review" ] || fail "hidden: $(cat "$work/status")"
 "$server" hide "$(printf '0%.0s' $(seq 64))" --reason x --db "$work/world.sqlite" 2>/dev/null && fail "hid no entry"
+# A reason that is not UTF-8 is shown with its bytes replaced, not turned into a failure.
+"$server" hide "$id" --reason $'bad \xff bytes' --db "$work/world.sqlite" >/dev/null || fail "hide again"
+code=$(curl -sS -o "$work/status" -w '%{http_code}' "$base/api/submissions/$id")
+[ "$code" = 200 ] || fail "the status of an entry hidden with bytes that are not UTF-8: $code"
 "$server" unhide "$id" --reason "name is fine" --db "$work/world.sqlite" >/dev/null || fail "unhide"
 [ "$(curl -sS "$base/api/table?top=10" | jq '.entries | length')" = 1 ] ||
   fail "an entry shown again is not"
@@ -202,6 +208,32 @@ worker=$!
 disown "$worker"
 status=$(submit "$fixture" ABC "$key_a")
 [ "$status" = 202 ] || fail "to the shared file: $status"
+wait_state "$id" proven
+kill "$worker" "$pid"
+pid=
+worker=
+
+# A worker killed mid-verify: its job goes to another once its lease (twice the verifier's
+# bound) runs out. The first worker's verifier hangs (a stand-in that marks its folder, then
+# sleeps).
+printf '#!/bin/sh\n: >started\nexec /bin/sleep 8\n' >"$work/hanging-verifier"
+chmod +x "$work/hanging-verifier"
+start_server "$work/lease.sqlite" 0
+"$server" --listen none --workers 1 --db "$work/lease.sqlite" --verify-seconds 3 \
+  --verifier "$work/hanging-verifier" 2>>"$work/worker-log" &
+worker=$!
+disown "$worker"
+status=$(submit "$fixture" ABC "$key_a")
+[ "$status" = 202 ] || fail "to the lease test: $status"
+for _ in $(seq 1 200); do
+  compgen -G "$work/helixir-verify-*/started" >/dev/null && break
+  sleep 0.05
+done
+compgen -G "$work/helixir-verify-*/started" >/dev/null || fail "the first worker did not take the job"
+kill -9 "$worker"
+"$server" --listen none --workers 1 --db "$work/lease.sqlite" --verify-seconds 2 2>>"$work/worker-log" &
+worker=$!
+disown "$worker"
 wait_state "$id" proven
 kill "$worker" "$pid"
 pid=
