@@ -35,8 +35,11 @@ HELIXIR_WEB_STACK_PACKAGES=(emscripten dpkg-dev xz-utils cmake make python3 zip)
 
 # The world table's service (helixir-server, built beside the game where these are; test.sh
 # requires it): SQLite, OpenSSL's libcrypto (SHA-256), libseccomp (the verifier child's filter),
-# cpp-httplib and nlohmann-json; curl and jq for its script test. play.sh needs none of them.
-HELIXIR_SERVER_PACKAGES=(libsqlite3-dev libssl-dev libseccomp-dev libcpp-httplib-dev nlohmann-json3-dev curl jq)
+# cpp-httplib and nlohmann-json; libpqxx for the PostgreSQL store, and Debian's PostgreSQL server
+# (with psql) that its tests start on a scratch folder; curl and jq for its script test. play.sh
+# needs none of them.
+HELIXIR_SERVER_PACKAGES=(libsqlite3-dev libssl-dev libseccomp-dev libcpp-httplib-dev nlohmann-json3-dev
+  libpqxx-dev postgresql curl jq)
 
 # To run the tests as well (test.sh, beside the build's list). The page's own tests
 # (tests/web/run.sh) install what they need themselves.
