@@ -17,6 +17,8 @@
 HELIXIR_BUILD_PACKAGES=(
   cmake g++ make pkg-config
   libsdl1.2-compat-dev libsdl-image1.2-dev libsdl-ttf2.0-dev libsdl-mixer1.2-dev
+  # The world table's client: libcurl, and JSON for Modern C++ (headers only).
+  libcurl4-openssl-dev nlohmann-json3-dev
 )
 
 # To build the Debian package (package.sh: dpkg-buildpackage with debian/), and to check it
@@ -51,15 +53,18 @@ HELIXIR_TEST_PACKAGES=(
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev
   # The compiler cache the builds share.
   ccache
+  # The world table's client against a stand-in table in the test's own process.
+  libcpp-httplib-dev
 )
 
 # The Debian 13 root of tools/debian13-check.sh: the build packages and what the in-process suite
 # needs (the assets' generator and its fonts, GoogleTest, Google Benchmark, SDL2 for the browser
-# layer's check), and ccache for later builds; no window, browser or cross compiler.
+# layer's check, cpp-httplib for the world client's tests), and ccache for later builds; no window,
+# browser or cross compiler.
 HELIXIR_DEBIAN13_PACKAGES=("${HELIXIR_BUILD_PACKAGES[@]}"
   googletest libgtest-dev libbenchmark-dev
   python3 python3-pil vorbis-tools fonts-dejavu-core fonts-dejavu-extra fonts-terminus
-  libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev ccache)
+  libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev ccache libcpp-httplib-dev)
 
 # Installs whichever of the named packages are missing: with apt-get as root, through sudo
 # otherwise, or prints the command to run and fails.

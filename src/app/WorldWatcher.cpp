@@ -56,7 +56,8 @@ void WorldWatcher::send(const std::string& name)
     client.gameOver(last.game, name, last.score, last.replay);
 }
 
-std::unique_ptr<WorldLink> WorldLink::forGame(SnakeGame& game, GameRecorder& recorder, WorldClient::Options options)
+std::unique_ptr<WorldLink> WorldLink::forGame(SnakeGame& game, GameRecorder& recorder,
+                                              WorldClient::Options options)
 {
     if (game.settings.settings.world.empty()) {
         return nullptr;

@@ -41,8 +41,9 @@ bool randomBytes(unsigned char* out, std::size_t count, std::string& why)
 
 bool PlayerKey::plain(const std::string& key)
 {
-    return key.size() == 2 * kBytes &&
-           std::all_of(key.begin(), key.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+    return key.size() == 2 * kBytes && std::all_of(key.begin(), key.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
 }
 
 std::string PlayerKey::get(std::string& why) const

@@ -92,7 +92,8 @@ void WorldClient::sayOnce(const std::string& line, bool& said)
 void WorldClient::start()
 {
     if (!library.usable()) {
-        sayOnce("World table: " + library.problem + ": your games wait in " + outbox.folder + "/", saidNoLibrary);
+        sayOnce("World table: " + library.problem + ": your games wait in " + outbox.folder + "/",
+                saidNoLibrary);
         return;
     }
     {
@@ -114,7 +115,8 @@ void WorldClient::gameStarted(int game)
     wake.notify_all();
 }
 
-void WorldClient::gameOver(int game, const std::string& entered, std::uint32_t score, const std::string& replayPath)
+void WorldClient::gameOver(int game, const std::string& entered, std::uint32_t score,
+                           const std::string& replayPath)
 {
     const std::string nameFile = options.folder + "/" + kNameFile;
     std::string name = entered;
@@ -290,7 +292,8 @@ bool WorldClient::sendEntry(const std::string& path)
 
     std::string key = PlayerKey(options.folder + "/" + PlayerKey::kFile).get(why);
     if (key.empty()) {
-        sayOnce("World table: no key can be kept for you: " + why + "; your games wait in " + outbox.folder + "/",
+        sayOnce("World table: no key can be kept for you: " + why + "; your games wait in " + outbox.folder +
+                    "/",
                 saidNoKey);
         return false;
     }
@@ -324,7 +327,8 @@ bool WorldClient::sendEntry(const std::string& path)
         }
         case Verdict::TRY_LATER:
             sayOnce("World table: " + options.url + " cannot take games now (" +
-                        (response.answered() ? "it answers " + std::to_string(response.status) : response.failure) +
+                        (response.answered() ? "it answers " + std::to_string(response.status)
+                                             : response.failure) +
                         "): they wait in " + outbox.folder + "/ and are sent at the next start or game over",
                     saidUnreachable);
             return false;
@@ -356,12 +360,14 @@ void WorldClient::lookAtStatus(StatusLook look)
     HttpRequest request;
     request.url = join(options.url, look.path);
     const HttpResponse response = exchange(request);
-    const std::string state = response.status == 200 ? worldjson::text(response.body, "state") : std::string();
+    const std::string state =
+        response.status == 200 ? worldjson::text(response.body, "state") : std::string();
     if (state == "proven") {
         const long rank = worldjson::number(response.body, "rank");
         const std::string tag = worldjson::text(response.body, "entry", "tag");
         const bool live = worldjson::flag(response.body, "live");
-        say("World table: " + look.name + (tag.empty() ? "" : "-" + tag) + "'s " + std::to_string(look.score) +
+        say("World table: " + look.name + (tag.empty() ? "" : "-" + tag) + "'s " +
+            std::to_string(look.score) +
             (rank > 0 ? " is #" + std::to_string(rank) : std::string(" is on the table")) +
             (live ? ", played live" : ""));
         return;
@@ -375,7 +381,8 @@ void WorldClient::lookAtStatus(StatusLook look)
     if (state.empty() || state == "pending" || state == "set-aside") {
         ++look.made;
         if (look.made < options.statusDelaysMs.size()) {
-            look.due = std::chrono::steady_clock::now() + std::chrono::milliseconds(options.statusDelaysMs[look.made]);
+            look.due = std::chrono::steady_clock::now() +
+                       std::chrono::milliseconds(options.statusDelaysMs[look.made]);
             std::lock_guard<std::mutex> lock(mutex);
             looks.push_back(look);
         }

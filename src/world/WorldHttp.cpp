@@ -65,8 +65,8 @@ HttpResponse WorldHttp::send(const HttpRequest& request, const std::atomic<bool>
     } else {
         response.body.clear();
         response.failure = result == CurlLibrary::ABORTED_BY_CALLBACK ? std::string("the game ended first")
-                           : error[0]                                  ? std::string(error)
-                                                                       : std::string(library.easyStrerror(result));
+                           : error[0]                                 ? std::string(error)
+                                      : std::string(library.easyStrerror(result));
     }
     library.easyCleanup(handle);
     library.slistFreeAll(headers);

@@ -62,7 +62,8 @@ bool OutboxEntry::plainTicket(const std::string& ticket)
 
 bool OutboxEntry::plainName(const std::string& name)
 {
-    return name.size() == 3 && std::all_of(name.begin(), name.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+    return name.size() == 3 &&
+           std::all_of(name.begin(), name.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
 }
 
 std::string WorldOutbox::encode(const OutboxEntry& entry)
@@ -95,7 +96,8 @@ bool WorldOutbox::decode(const std::string& bytes, OutboxEntry& entry, std::stri
         } else if (key == "ticket" || line == "ticket:") {
             entry.ticket = OutboxEntry::plainTicket(value) ? value : std::string();
         } else if (key == "score" && !value.empty() && value.size() <= 10 &&
-                   std::all_of(value.begin(), value.end(), [](unsigned char c) { return c >= '0' && c <= '9'; })) {
+                   std::all_of(value.begin(), value.end(),
+                               [](unsigned char c) { return c >= '0' && c <= '9'; })) {
             const unsigned long long score = std::stoull(value);
             scored = score <= 0xFFFFFFFFull;
             entry.score = static_cast<std::uint32_t>(score);
@@ -131,7 +133,8 @@ bool WorldOutbox::replace(const std::string& path, const OutboxEntry& entry, std
 std::vector<std::string> WorldOutbox::paths() const
 {
     std::vector<std::string> found;
-    AtomicFile::removeStaleTemporariesIn(folder, [](const std::string& name) { return endsWith(name, kSuffix); });
+    AtomicFile::removeStaleTemporariesIn(folder,
+                                         [](const std::string& name) { return endsWith(name, kSuffix); });
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) {
         return found;

@@ -37,7 +37,8 @@ int printWorldTable(const std::string& url, const std::string& settingsPath, con
     const std::atomic<bool> never{false};
     const HttpResponse response = WorldHttp(library).send(request, never);
     if (!response.answered()) {
-        std::fprintf(err, "The world table at %s cannot be reached: %s\n", url.c_str(), response.failure.c_str());
+        std::fprintf(err, "The world table at %s cannot be reached: %s\n", url.c_str(),
+                     response.failure.c_str());
         return 1;
     }
     std::vector<worldjson::TableEntry> entries;
@@ -50,9 +51,10 @@ int printWorldTable(const std::string& url, const std::string& settingsPath, con
     }
     for (const worldjson::TableEntry& entry : entries) {
         char line[128];
-        std::snprintf(line, sizeof line, "#%-3ld %-3s %-6s %10llu %-8s %s", entry.rank, shown(entry.name, 3).c_str(),
-                      shown(entry.tag, 8).c_str(), static_cast<unsigned long long>(entry.score),
-                      shown(entry.character, 8).c_str(), entry.live ? "live" : "");
+        std::snprintf(line, sizeof line, "#%-3ld %-3s %-6s %10llu %-8s %s", entry.rank,
+                      shown(entry.name, 3).c_str(), shown(entry.tag, 8).c_str(),
+                      static_cast<unsigned long long>(entry.score), shown(entry.character, 8).c_str(),
+                      entry.live ? "live" : "");
         std::string text = line;
         text.erase(text.find_last_not_of(' ') + 1);
         std::fprintf(out, "%s\n", text.c_str());

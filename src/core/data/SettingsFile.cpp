@@ -198,7 +198,8 @@ bool looksLikeUtf16(const std::string& bytes)
 // spaces, quotes or control bytes (it goes into requests as it is).
 bool readWorld(const std::string& text)
 {
-    const std::string scheme = lowered(text.substr(0, text.find("://") == std::string::npos ? 0 : text.find("://")));
+    const std::string scheme =
+        lowered(text.substr(0, text.find("://") == std::string::npos ? 0 : text.find("://")));
     if (scheme != "http" && scheme != "https") {
         return false;
     }
@@ -449,7 +450,8 @@ void SettingsFile::parse(const std::vector<std::string>& fileLines)
             if (value.empty() || readWorld(value)) {
                 settings.world = value;
             } else {
-                say(where + "world must be an http:// or https:// address, or nothing, not \"" + value + "\"");
+                say(where + "world must be an http:// or https:// address, or nothing, not \"" + value +
+                    "\"");
             }
         } else if (isBinding(key) && (!knownButton || knownButton(key.substr(std::strlen(KEY_PREFIX))))) {
             std::vector<std::string> keys;
