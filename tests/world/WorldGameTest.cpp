@@ -44,6 +44,8 @@ class PlayRun
         game.game->settings.settings.world = world;
         WorldClient::Options options;
         options.statusDelaysMs = {1, 1, 1};
+        // Longer than the test may take: a frame that waited for the table would never come.
+        options.timeoutMs = 600000;
         options.say = [this](const std::string& line) {
             std::lock_guard<std::mutex> lock(mutex);
             said += line + "\n";
