@@ -35,6 +35,12 @@ std::string fileNameOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// A file of the player's folder: a bare name in the working folder.
+std::string inFolder(const std::string& folder, const std::string& name)
+{
+    return folder.empty() || folder == "." ? name : folder + "/" + name;
+}
+
 bool plainId(const std::string& id)
 {
     return !id.empty() && id.size() <= 128 &&
@@ -44,7 +50,7 @@ bool plainId(const std::string& id)
 
 WorldClient::WorldClient(Options given)
     : options(std::move(given)), library(options.library ? *options.library : CurlLibrary::system()),
-      http(library), outbox(options.folder + "/" + WorldOutbox::kFolder)
+      http(library), outbox(inFolder(options.folder, WorldOutbox::kFolder))
 {
     while (!options.url.empty() && options.url.back() == '/') {
         options.url.pop_back();
@@ -118,7 +124,7 @@ void WorldClient::gameStarted(int game)
 void WorldClient::gameOver(int game, const std::string& entered, std::uint32_t score,
                            const std::string& replayPath)
 {
-    const std::string nameFile = options.folder + "/" + kNameFile;
+    const std::string nameFile = inFolder(options.folder, kNameFile);
     std::string name = entered;
     std::string why;
     if (OutboxEntry::plainName(name)) {
@@ -290,7 +296,7 @@ bool WorldClient::sendEntry(const std::string& path)
         outbox.replace(path, entry, why); // the ticket that came late goes with it from now on
     }
 
-    std::string key = PlayerKey(options.folder + "/" + PlayerKey::kFile).get(why);
+    std::string key = PlayerKey(inFolder(options.folder, PlayerKey::kFile)).get(why);
     if (key.empty()) {
         sayOnce("World table: no key can be kept for you: " + why + "; your games wait in " + outbox.folder +
                     "/",
@@ -334,7 +340,7 @@ bool WorldClient::sendEntry(const std::string& path)
             return false;
         case Verdict::NEW_KEY:
             if (attempt == 0) {
-                key = PlayerKey(options.folder + "/" + PlayerKey::kFile).renew(why);
+                key = PlayerKey(inFolder(options.folder, PlayerKey::kFile)).renew(why);
                 if (key.empty()) {
                     sayOnce("World table: no key can be kept for you: " + why, saidNoKey);
                     return false;
