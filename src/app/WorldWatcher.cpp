@@ -18,9 +18,13 @@ void WorldWatcher::changing(int from, int to, std::vector<StateParam>& carried)
     const int score = ScreenParams::score(carried);
     // A score of 0 is no score: the game-over screen asks no name for it, and no table has a place
     // for it.
-    if (from == STATE_MAIN && to == STATE_GAMEOVER && score > 0 && recorder.lastSaved != savedBefore) {
-        ended = true;
-        last = {games, static_cast<std::uint32_t>(score), recorder.lastSaved};
+    if (from == STATE_MAIN && to == STATE_GAMEOVER) {
+        if (score > 0 && recorder.lastSaved != savedBefore) {
+            ended = true;
+            last = {games, static_cast<std::uint32_t>(score), recorder.lastSaved};
+        } else {
+            client.sendWaiting(); // what waits is sent after every game
+        }
     }
 }
 

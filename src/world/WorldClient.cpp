@@ -124,6 +124,35 @@ void WorldClient::gameStarted(int game)
 void WorldClient::gameOver(int game, const std::string& entered, std::uint32_t score,
                            const std::string& replayPath)
 {
+    const std::string path = keep(game, entered, score, replayPath);
+    if (!thread.joinable()) {
+        return; // kept for a run that can send it
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!path.empty()) {
+            waitingForTicket[path] = game;
+        }
+        jobs.push_back({Job::SEND, game});
+    }
+    wake.notify_all();
+}
+
+void WorldClient::sendWaiting()
+{
+    if (!thread.joinable()) {
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        jobs.push_back({Job::SEND, 0});
+    }
+    wake.notify_all();
+}
+
+std::string WorldClient::keep(int game, const std::string& entered, std::uint32_t score,
+                              const std::string& replayPath)
+{
     const std::string nameFile = inFolder(options.folder, kNameFile);
     std::string name = entered;
     std::string why;
@@ -145,7 +174,7 @@ void WorldClient::gameOver(int game, const std::string& entered, std::uint32_t s
                 "entered yet: the game of " +
                     std::to_string(score) + " is not sent",
                 saidNoName);
-        return;
+        return std::string();
     }
     OutboxEntry entry;
     entry.name = name;
@@ -153,7 +182,7 @@ void WorldClient::gameOver(int game, const std::string& entered, std::uint32_t s
     if (!readWholeFile(replayPath, 16 * 1024 * 1024, entry.replay, why)) {
         say("World table: the game of " + std::to_string(score) + " is not sent: its replay " + replayPath +
             " cannot be read: " + why);
-        return;
+        return std::string();
     }
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -170,19 +199,10 @@ void WorldClient::gameOver(int game, const std::string& entered, std::uint32_t s
     if (path.empty()) {
         say("World table: the game of " + std::to_string(score) + " cannot be kept in " + outbox.folder +
             "/: " + why);
-        return;
+        return std::string();
     }
-    if (!thread.joinable()) {
-        return; // kept for a run that can send it
-    }
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (entry.ticket.empty()) {
-            waitingForTicket[path] = game;
-        }
-        jobs.push_back({Job::SEND, game});
-    }
-    wake.notify_all();
+    // Without its ticket yet: the thread adds it if it comes before the game is sent.
+    return entry.ticket.empty() ? path : std::string();
 }
 
 bool WorldClient::idle()

@@ -58,7 +58,10 @@ class WorldClient
     // name entered for it; empty when none was (the score did not reach the local table): then
     // the last name entered is used, and without one nothing is sent. Puts the game in the outbox
     // (on this thread, so that it is kept whatever happens next) and asks the thread to send.
+    // Either way, the outbox is sent afterwards.
     void gameOver(int game, const std::string& name, std::uint32_t score, const std::string& replayPath);
+    // A game ended that is not sent (no score): the outbox is sent, as after any game.
+    void sendWaiting();
 
     // Whether the thread has nothing left to do now (tests: all sent or kept, no look pending).
     bool idle();
@@ -81,6 +84,8 @@ class WorldClient
         std::chrono::steady_clock::time_point due;
     };
 
+    // Puts the game in the outbox; returns its path when it waits for its ticket.
+    std::string keep(int game, const std::string& name, std::uint32_t score, const std::string& replayPath);
     void run();
     void askTicket(int game);
     void sendOutbox();

@@ -278,6 +278,31 @@ TEST_F(WorldClientTest, AGameWithoutANameGoesUnderTheLastNameEntered)
     EXPECT_EQ("t3-0123", table.takenSubmissions()[1].ticket);
 }
 
+// What waits in the outbox is sent after every game over, a game that is itself not sent too.
+TEST_F(WorldClientTest, TheOutboxIsSentAfterEveryGame)
+{
+    WorldStandIn table;
+    table.refuseNext({503, "", ""});
+    const auto world = client(table.url);
+    play(*world, "ABC", 1);
+    ASSERT_TRUE(eventually([&] { return world->idle(); }));
+    ASSERT_EQ(1u, waiting().size());
+    ::unlink(dir.file(WorldClient::kNameFile).c_str());
+    play(*world, "", 2); // no name: not sent
+    ASSERT_TRUE(eventually([&] { return table.takenSubmissions().size() == 1; }));
+    EXPECT_EQ("ABC", table.takenSubmissions()[0].name);
+    EXPECT_EQ("t1-0123", table.takenSubmissions()[0].ticket);
+    EXPECT_TRUE(waiting().empty());
+
+    table.refuseNext({503, "", ""});
+    play(*world, "ABC", 3);
+    ASSERT_TRUE(eventually([&] { return world->idle(); }));
+    ASSERT_EQ(1u, waiting().size());
+    world->sendWaiting(); // a game that ended without a score
+    ASSERT_TRUE(eventually([&] { return table.takenSubmissions().size() == 2; }));
+    EXPECT_TRUE(waiting().empty());
+}
+
 // A ticket that comes after its game ended still goes with the game.
 TEST_F(WorldClientTest, ATicketLateForItsGameGoesWithIt)
 {
