@@ -10,7 +10,7 @@
 namespace
 {
 // The ways a table answers a game, by the status and the reason in its answer.
-enum class Verdict { TAKEN, TRY_LATER, NEW_KEY, REFUSED };
+enum class Verdict { TAKEN, TRY_LATER, NEW_KEY, NO_TICKET, REFUSED };
 
 Verdict verdictOf(const HttpResponse& response, const std::string& reason)
 {
@@ -25,6 +25,9 @@ Verdict verdictOf(const HttpResponse& response, const std::string& reason)
     }
     if (response.status == 409 && reason == "tag-taken") {
         return Verdict::NEW_KEY;
+    }
+    if (reason == "bad-ticket") {
+        return Verdict::NO_TICKET;
     }
     return response.status >= 400 ? Verdict::REFUSED : Verdict::TRY_LATER;
 }
@@ -323,7 +326,8 @@ bool WorldClient::sendEntry(const std::string& path)
                 saidNoKey);
         return false;
     }
-    for (int attempt = 0; attempt < 2; ++attempt) {
+    bool renewed = false;
+    for (int attempt = 0; attempt < 3; ++attempt) {
         HttpRequest request;
         request.method = "POST";
         request.url = join(options.url, "/api/submissions");
@@ -358,8 +362,17 @@ bool WorldClient::sendEntry(const std::string& path)
                         "): they wait in " + outbox.folder + "/ and are sent at the next start or game over",
                     saidUnreachable);
             return false;
+        case Verdict::NO_TICKET:
+            // A ticket the table no longer takes (too old: the game waited in the outbox): the
+            // game goes without it, proven but not marked live.
+            if (!entry.ticket.empty()) {
+                entry.ticket.clear();
+                continue;
+            }
+            [[fallthrough]];
         case Verdict::NEW_KEY:
-            if (attempt == 0) {
+            if (!renewed && response.status == 409) {
+                renewed = true;
                 key = PlayerKey(inFolder(options.folder, PlayerKey::kFile)).renew(why);
                 if (key.empty()) {
                     sayOnce("World table: no key can be kept for you: " + why, saidNoKey);

@@ -157,6 +157,13 @@ TEST_F(WorldClientTest, AGameOverIsSentOrKeptByTheTablesAnswer)
                 EXPECT_EQ("application/octet-stream", sent.contentType);
                 std::string key = readBytes(dir.file(PlayerKey::kFile));
                 EXPECT_EQ("Bearer " + key.substr(0, 64), sent.authorization);
+                // A game the table took; one whose ticket it no longer takes goes again without it.
+                const bool taken = !c.kept && (c.first.status == 0 || c.first.reason == "bad-ticket");
+                ASSERT_EQ(taken ? 1u : 0u, table.takenSubmissions().size());
+                if (taken) {
+                    EXPECT_EQ(c.first.status ? "" : "t1-0123", table.takenSubmissions()[0].ticket);
+                    EXPECT_EQ(replayBytes, table.takenSubmissions()[0].body);
+                }
             }
         }
         // The next start sends what was kept, as it was, and says nothing again.
@@ -292,7 +299,7 @@ TEST_F(WorldClientTest, TheOutboxIsSentAfterEveryGame)
     ASSERT_TRUE(eventually([&] { return table.takenSubmissions().size() == 1; }));
     EXPECT_EQ("ABC", table.takenSubmissions()[0].name);
     EXPECT_EQ("t1-0123", table.takenSubmissions()[0].ticket);
-    EXPECT_TRUE(waiting().empty());
+    EXPECT_TRUE(eventually([&] { return waiting().empty(); }));
 
     table.refuseNext({503, "", ""});
     play(*world, "ABC", 3);
@@ -300,7 +307,7 @@ TEST_F(WorldClientTest, TheOutboxIsSentAfterEveryGame)
     ASSERT_EQ(1u, waiting().size());
     world->sendWaiting(); // a game that ended without a score
     ASSERT_TRUE(eventually([&] { return table.takenSubmissions().size() == 2; }));
-    EXPECT_TRUE(waiting().empty());
+    EXPECT_TRUE(eventually([&] { return waiting().empty(); }));
 }
 
 // A ticket that comes after its game ended still goes with the game.
