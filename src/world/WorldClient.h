@@ -25,7 +25,8 @@
 // a few times in the background until it is proven, which says the rank on standard error. A 4xx
 // answer is final: the game leaves the outbox and the table's reason is said once (except a tag
 // already taken, which makes a new key and tries again once, a ticket the table no longer takes,
-// which sends the game again without it, and too many games at once, which waits). No answer, or a 5xx, keeps the game for the next start and the next game over.
+// which sends the game again without it, and too many games at once, which waits). No answer, or
+// a 5xx, keeps the game for the next start and the next game over.
 class WorldClient
 {
   public:
