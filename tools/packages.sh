@@ -17,6 +17,8 @@
 HELIXIR_BUILD_PACKAGES=(
   cmake g++ make pkg-config
   libsdl1.2-compat-dev libsdl-image1.2-dev libsdl-ttf2.0-dev libsdl-mixer1.2-dev
+  # The world table's client: libcurl, and JSON for Modern C++ (headers only).
+  libcurl4-openssl-dev nlohmann-json3-dev
 )
 
 # To build the Debian package (package.sh: dpkg-buildpackage with debian/), and to check it
@@ -59,12 +61,14 @@ HELIXIR_TEST_PACKAGES=(
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev
   # The compiler cache the builds share.
   ccache
+  # The world table's client against a stand-in table in the test's own process.
+  libcpp-httplib-dev
 )
 
 # The Debian 13 root of tools/debian13-check.sh: the build packages and what the in-process suite
 # needs (the assets' generator and its fonts, GoogleTest, Google Benchmark, SDL2 for the browser
-# layer's check), ccache for later builds, and the world table's service with its script test; no
-# window, browser or cross compiler.
+# layer's check), ccache for later builds, and the world table's service with its script test
+# (whose cpp-httplib the world client's tests use too); no window, browser or cross compiler.
 HELIXIR_DEBIAN13_PACKAGES=("${HELIXIR_BUILD_PACKAGES[@]}"
   googletest libgtest-dev libbenchmark-dev
   python3 python3-pil vorbis-tools fonts-dejavu-core fonts-dejavu-extra fonts-terminus

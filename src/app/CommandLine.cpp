@@ -53,6 +53,11 @@ void applySpeed(CommandLine& line, const char*, int speed)
     line.speed = static_cast<unsigned>(speed);
 }
 
+void applyWorld(CommandLine& line, const char*, int)
+{
+    line.world = true;
+}
+
 // Whether the value is one the option takes; a number is also given back.
 bool accepted(const CommandLineOption& option, const char* value, int& number)
 {
@@ -130,6 +135,8 @@ const CommandLineOption kCommandLineOptions[] = {
     {"--speed", OptionValue::Number, "with --replay: play it N times as fast", applySpeed, 1, 8, true},
     {"--verify", OptionValue::File, "re-run a recorded game without a window and check its score",
      applyVerify, 0, 0, true},
+    {"--world", OptionValue::None, "print the top entries of the world table set in the settings, and exit",
+     applyWorld},
     {"-r", OptionValue::None, "return to the handheld's menu program at the end", applyReturnToMenu},
 };
 const std::size_t kCommandLineOptionCount = sizeof kCommandLineOptions / sizeof kCommandLineOptions[0];

@@ -19,6 +19,8 @@ struct CommandLine {
     std::optional<std::string> replay;
     std::optional<std::string> verify;
     std::optional<unsigned> speed;
+    // --world: print the top of the world table the settings name, and end.
+    bool world = false;
     // What is wrong with an option that chooses what the run does (--replay, --verify, --speed)
     // when its value is missing or not accepted (the first one found), or when they do not go
     // together; empty when nothing is. The run does not start then.

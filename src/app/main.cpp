@@ -2,6 +2,7 @@
 #include "app/GameBuilder.h"
 #include "app/GameRecorder.h"
 #include "app/ReplayCommands.h"
+#include "app/WorldWatcher.h"
 #include "core/data/TextLines.h"
 #include "engine/SdlClock.h"
 #include "screens/StateGameover.h"
@@ -31,6 +32,8 @@ int play(const CommandLine& commandLine)
     // A save cut short (the power gone, the process killed) leaves its temporary file beside
     // the table; nothing else would ever remove it.
     TextLines::removeStaleTemporaries(StateGameover::SCORE_FILE);
+    // The world table, when the player set one: games go there from the player's folder.
+    const std::unique_ptr<WorldLink> world = WorldLink::forGame(*game, recorder);
     while (game->runFrame()) {
     }
     return 0;
@@ -48,6 +51,9 @@ int main(int argc, char** argv)
     }
     if (const int refused = refuseCommandLine(commandLine, stderr)) {
         return refused;
+    }
+    if (commandLine.world) {
+        return showWorldTable(stdout, stderr);
     }
     if (commandLine.verify) {
         return verifyReplay(*commandLine.verify, stdout, stderr);

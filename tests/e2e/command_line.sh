@@ -22,7 +22,7 @@ for option in --help --version; do
     --version) [ "$(cat "$work/out")" = "helixir 1.0" ] || fail "--version printed '$(cat "$work/out")'" ;;
     --help)
       head -n 1 "$work/out" | grep -qx "Usage: helixir \[options\]" || fail "--help: first line '$(head -n 1 "$work/out")'"
-      for name in --help --version --fullscreen --window "--scale N" "--replay FILE" "--speed N" "--verify FILE" -r; do
+      for name in --help --version --fullscreen --window "--scale N" "--replay FILE" "--speed N" "--verify FILE" --world -r; do
         grep -q "^  $name  " "$work/out" || fail "--help does not list $name: '$(cat "$work/out")'"
       done
       ;;
@@ -58,6 +58,23 @@ timeout 10 env -u DISPLAY SDL_VIDEODRIVER=nosuch "$binary" --replay=x.hxr --spee
 rc=$?
 [ "$rc" = 2 ] || fail "--speed=9: exit code $rc"
 grep -q "from 1 to 8" "$work/err" || fail "--speed=9: stderr was '$(cat "$work/err")'"
+
+# --world: the table the settings name; with none set, or one nobody answers at, a sentence and
+# status 1 at once, without a window.
+timeout 10 env -u DISPLAY SDL_VIDEODRIVER=nosuch "$binary" --world >"$work/out" 2>"$work/err"
+rc=$?
+[ "$rc" = 1 ] || fail "--world without a table: exit code $rc"
+[ "$(cat "$work/err")" = "No world table is set: add a line \"world = URL\" to $work/config/helixir/settings.ini" ] ||
+  fail "--world without a table: stderr was '$(cat "$work/err")'"
+mkdir -p "$work/config/helixir"
+echo "world = http://127.0.0.1:1/" >"$work/config/helixir/settings.ini"
+timeout 30 env -u DISPLAY SDL_VIDEODRIVER=nosuch "$binary" --world >"$work/out" 2>"$work/err"
+rc=$?
+[ "$rc" = 1 ] || fail "--world with nobody there: exit code $rc"
+[ -s "$work/out" ] && fail "--world with nobody there: stdout was '$(cat "$work/out")'"
+grep -q "^The world table at http://127.0.0.1:1/ cannot be reached: " "$work/err" ||
+  fail "--world with nobody there: stderr was '$(cat "$work/err")'"
+rm -r "$work/config/helixir"
 
 # An unknown option: its message ends with a newline, and the game still starts and runs.
 SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$binary" --nosuch --scale 12 >"$work/out" 2>"$work/err" &

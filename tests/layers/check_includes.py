@@ -16,6 +16,7 @@ LAYERS = [
     ("core/base",),
     ("core/data", "core/rules"),
     ("core/replay",),
+    ("world",),
     ("graphics",),
     ("input",),
     ("text",),

@@ -91,6 +91,8 @@ const char* const kTemplate[] = {
     "#   key_b = left ctrl, return",
     "# Buttons: up down left right up_left up_right down_left down_right a b x y l r",
     "# start select volume_up volume_down stick_press fullscreen",
+    "# world: the address of a world table to send your games to (http:// or https://); empty,",
+    "# as it is unless you set it, nothing is ever sent anywhere.",
 };
 
 bool isBinding(const std::string& key)
@@ -190,6 +192,24 @@ bool looksLikeUtf16(const std::string& bytes)
         zeroSecond += bytes[i] != '\0' && bytes[i + 1] == '\0';
     }
     return pairs >= 2 && (zeroFirst == pairs || zeroSecond == pairs);
+}
+
+// Whether the text is an address a world table can have: http:// or https:// and a host, with no
+// spaces, quotes or control bytes (it goes into requests as it is).
+bool readWorld(const std::string& text)
+{
+    const std::string scheme =
+        lowered(text.substr(0, text.find("://") == std::string::npos ? 0 : text.find("://")));
+    if (scheme != "http" && scheme != "https") {
+        return false;
+    }
+    const std::size_t host = scheme.size() + 3;
+    if (text.size() <= host || text[host] == '/') {
+        return false;
+    }
+    return std::none_of(text.begin(), text.end(), [](unsigned char c) {
+        return c <= 0x20 || c == 0x7F || c == '"' || c == '\\' || c >= 0x80;
+    });
 }
 
 // Whether a value is one the game can use for the key (volume and fullscreen: the values the
@@ -425,6 +445,13 @@ void SettingsFile::parse(const std::vector<std::string>& fileLines)
                 settings.scaleGiven = true;
             } else {
                 say(where + "scale must be a number from 1 to 8, not \"" + value + "\"");
+            }
+        } else if (key == "world") {
+            if (value.empty() || readWorld(value)) {
+                settings.world = value;
+            } else {
+                say(where + "world must be an http:// or https:// address, or nothing, not \"" + value +
+                    "\"");
             }
         } else if (isBinding(key) && (!knownButton || knownButton(key.substr(std::strlen(KEY_PREFIX))))) {
             std::vector<std::string> keys;

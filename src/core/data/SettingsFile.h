@@ -25,6 +25,9 @@ struct Settings {
     // One list per button (a later line for the same button replaces an earlier one), and no
     // key in two lists (the later line keeps it).
     std::vector<Binding> bindings;
+    // The world table the player's games are sent to ("http://..." or "https://..."); empty, as by
+    // default: nothing is ever sent anywhere.
+    std::string world;
 };
 
 // The settings file: "key = value" lines, "#" starting a comment line, blank lines ignored, keys

@@ -581,3 +581,49 @@ TEST(SettingsFileTest, ALockThatCannotBeUsedIsSaidInWordsAndTheSaveGoesOn)
 }
 
 } // namespace
+
+namespace
+{
+
+// The world table's address: empty unless set; an address the game cannot use is said, and
+// nothing is sent then.
+TEST(SettingsFileTest, TheWorldTablesAddress)
+{
+    struct Case {
+        const char* contents;
+        const char* world;
+        const char* message; // with "F" for the file's path; empty: none
+    };
+    const Case cases[] = {
+        {"volume = 2\n", "", ""},
+        {"world = http://scores.example:8080/\n", "http://scores.example:8080/", ""},
+        {"WORLD=https://example.org/helixir\n", "https://example.org/helixir", ""},
+        {"world = http://a.example\nworld =\n", "", ""},
+        {"world = ftp://example.org\n", "",
+         "F:1: world must be an http:// or https:// address, or nothing, not \"ftp://example.org\"\n"},
+        {"world = example.org\n", "",
+         "F:1: world must be an http:// or https:// address, or nothing, not \"example.org\"\n"},
+        {"world = http://\n", "",
+         "F:1: world must be an http:// or https:// address, or nothing, not \"http://\"\n"},
+        {"world = http://a b.example\n", "",
+         "F:1: world must be an http:// or https:// address, or nothing, not \"http://a b.example\"\n"},
+        {"world = http://a.example/\"x\n", "",
+         "F:1: world must be an http:// or https:// address, or nothing, not \"http://a.example/\"x\"\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.contents);
+        TempDir dir;
+        const std::string path = dir.file("settings.ini");
+        writeBytes(path, c.contents);
+        SettingsFile file;
+        ASSERT_TRUE(file.load(path));
+        EXPECT_EQ(c.world, file.settings.world);
+        std::string expected = c.message;
+        if (!expected.empty()) {
+            expected.replace(0, 1, path);
+        }
+        EXPECT_EQ(expected, joined(file.messages));
+    }
+}
+
+} // namespace
