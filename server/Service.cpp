@@ -303,7 +303,9 @@ void Service::routes()
         s.set_file_extension_and_mimetype_mapping("mjs", "text/javascript");
         s.set_file_extension_and_mimetype_mapping("webmanifest", "application/manifest+json");
         s.set_file_extension_and_mimetype_mapping("data", "application/octet-stream");
-        s.set_mount_point("/", config.pageDir);
+        // The page learns from this header (its navigation's Server-Timing) that the server
+        // that serves it keeps a world table; a page served by anything else asks for none.
+        s.set_mount_point("/", config.pageDir, {{"Server-Timing", "helixir-world"}});
     }
 }
 

@@ -52,7 +52,7 @@ fi
 page=$build/page
 rm -rf "$page"
 mkdir -p "$page"
-cp web/index.html web/page.js web/sw.js web/manifest.webmanifest "$build"/helixir.js "$build"/helixir.wasm \
+cp web/index.html web/page.js web/world.js web/sw.js web/manifest.webmanifest "$build"/helixir.js "$build"/helixir.wasm \
   "$build"/helixir.data "$page/"
 mkdir "$page/icons"
 cp data/icons/helixir.png data/icons/helixir-192.png data/icons/helixir-512.png data/icons/helixir-maskable-512.png \

@@ -10,9 +10,11 @@
 //                             Module.onReplayChosen(mode, name)
 //   set there, called here:   Module.newestReplays(count), Module.openReplay(mode, name, bytes)
 //                             (each returns a promise)
+//   set here, for web/world.js: Module.focusGame(gained), Module.tell(text)
 //   exported by the program:  Module._helixir_page_button(button, down), Module._helixir_page_focus(gained),
 //                             Module._helixir_page_mute(on)
 //   called by the program:    Module.onScreen(id) (a screen entered), Module.onVolume(volume, most)
+//                             (and Module.onGameStarted, Module.onGameOver, set by web/world.js)
 'use strict';
 // Written by web/make-web.sh: each downloaded file's size in bytes and SHA-256, which the page
 // checks before the game starts. Empty here: a page laid out by hand checks nothing.
@@ -335,6 +337,14 @@ const BUILD = {};
     },
     onScreen: screenEntered,
     onVolume: showVolume,
+    // For web/world.js: the game's focus while its panel is open, and a line of its news.
+    focusGame: focusGame,
+    tell: function (text) {
+      const words = document.createElement('span');
+      words.textContent = text;
+      notice.replaceChildren(words);
+      setTimeout(() => { if (notice.firstChild === words) notice.replaceChildren(); }, 10000);
+    },
     onExit: function (code) {
       if (verifying) {
         const what = document.getElementById('verdict-what');

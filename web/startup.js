@@ -423,6 +423,15 @@
     if (event.persisted && leaving) location.reload();
   });
 
+  // A file the game wrote (a replay it saved), as bytes, for web/world.js; null when it is gone.
+  Module.readGameFile = function (path) {
+    try {
+      return FS.readFile(path);
+    } catch (e) {
+      return null;
+    }
+  };
+
   // The replays the player keeps, newest first, for the page to offer: a promise of { name,
   // bytes } each. Only the names the game gives its replays ("20261216-203015-00412.hxr"). A tab
   // that waits for another reads them from the browser's storage.

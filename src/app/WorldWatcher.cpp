@@ -2,6 +2,7 @@
 
 #include "app/SnakeGame.h"
 #include "engine/Engine.h"
+#include "engine/Platform.h"
 #include "engine/StateIds.h"
 #include "screens/ScreenParams.h"
 #include "screens/StateGameover.h"
@@ -60,9 +61,34 @@ void WorldWatcher::send(const std::string& name)
     client.gameOver(last.game, name, last.score, last.replay);
 }
 
+namespace
+{
+// The page around the game in a browser: it asks the player, and talks to the table itself.
+class PageGames final : public WorldGames
+{
+  public:
+    void gameStarted(int game) override { Platform::gameStarted(game); }
+    void gameOver(int game, const std::string& name, std::uint32_t score,
+                  const std::string& replayPath) override
+    {
+        Platform::gameOver(game, name, score, replayPath);
+    }
+    void sendWaiting() override {}
+};
+} // namespace
+
 std::unique_ptr<WorldLink> WorldLink::forGame(SnakeGame& game, GameRecorder& recorder,
                                               WorldClient::Options options)
 {
+#ifdef __EMSCRIPTEN__
+    // In a browser the page decides: it sends nothing before the player agrees.
+    (void)options;
+    auto page = std::make_unique<WorldLink>();
+    page->games = std::make_unique<PageGames>();
+    page->watcher = std::make_unique<WorldWatcher>(recorder, *page->games);
+    game.watcher = page->watcher.get();
+    return page;
+#else
     if (game.settings.settings.world.empty()) {
         return nullptr;
     }
@@ -73,6 +99,7 @@ std::unique_ptr<WorldLink> WorldLink::forGame(SnakeGame& game, GameRecorder& rec
     link->watcher = std::make_unique<WorldWatcher>(recorder, *link->client);
     game.watcher = link->watcher.get();
     return link;
+#endif
 }
 
 int showWorldTable(std::FILE* out, std::FILE* err)

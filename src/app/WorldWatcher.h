@@ -17,7 +17,7 @@ class SnakeGame;
 class WorldWatcher final : public FrameWatcher
 {
   public:
-    WorldWatcher(GameRecorder& recording, WorldClient& world) : recorder(recording), client(world) {}
+    WorldWatcher(GameRecorder& recording, WorldGames& world) : recorder(recording), client(world) {}
 
     void changing(int from, int to, std::vector<StateParam>& carried) override;
     void entered(BaseState& state) override;
@@ -36,7 +36,7 @@ class WorldWatcher final : public FrameWatcher
     void send(const std::string& name);
 
     GameRecorder& recorder;
-    WorldClient& client;
+    WorldGames& client;
     int games = 0;
     bool ended = false;
     Ended last;
@@ -46,7 +46,9 @@ class WorldWatcher final : public FrameWatcher
 // game has started (and read its settings): the client, started, and its watcher installed as
 // the game's, around the recorder. Null when no table is set: then nothing is sent anywhere and
 // no network is touched. `options` gives everything but the address.
+// In a browser the link is always made, to the page (which asks the player before it sends).
 struct WorldLink {
+    std::unique_ptr<WorldGames> games; // the page's, in a browser
     std::unique_ptr<WorldClient> client;
     std::unique_ptr<WorldWatcher> watcher;
 

@@ -185,6 +185,35 @@ void screenEntered(int id)
 #endif
 }
 
+void gameStarted(int game)
+{
+#ifdef __EMSCRIPTEN__
+    // clang-format off
+    EM_ASM({ if (typeof Module.onGameStarted === 'function') Module.onGameStarted($0); }, game);
+    // clang-format on
+#else
+    (void)game;
+#endif
+}
+
+void gameOver(int game, const std::string& name, std::uint32_t score, const std::string& replayPath)
+{
+#ifdef __EMSCRIPTEN__
+    // clang-format off
+    EM_ASM({
+        if (typeof Module.onGameOver === 'function') {
+            Module.onGameOver($0, UTF8ToString($1), $2 >>> 0, UTF8ToString($3));
+        }
+    }, game, name.c_str(), score, replayPath.c_str());
+    // clang-format on
+#else
+    (void)game;
+    (void)name;
+    (void)score;
+    (void)replayPath;
+#endif
+}
+
 void setWindowScale(int scale, bool keepUsers)
 {
 #ifndef HELIXIR_HANDHELD

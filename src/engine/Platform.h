@@ -1,7 +1,9 @@
 #pragma once
 
 #include <SDL.h>
+#include <cstdint>
 #include <functional>
+#include <string>
 
 // What differs between the handheld and a desktop, around SDL's start and end.
 namespace Platform
@@ -67,6 +69,13 @@ bool isFullscreen(const SDL_Surface* screen);
 // so that what it offers between games (a new version of the page) never interrupts one.
 // Nothing elsewhere.
 void screenEntered(int id);
+
+// A game the player started (numbered from 1 in this run), and its end with the replay it was saved
+// as and the name entered for it (empty when none was). In the browser the page hears of them
+// (Module.onGameStarted, Module.onGameOver) and sends them to a world table if the player agreed.
+// Nothing elsewhere.
+void gameStarted(int game);
+void gameOver(int game, const std::string& name, std::uint32_t score, const std::string& replayPath);
 
 // At the very end, with the option r: back to the console's menu program. Returns only when
 // that program could not be started.

@@ -1,5 +1,6 @@
 #pragma once
 #include "world/CurlLibrary.h"
+#include "world/WorldGames.h"
 #include "world/WorldHttp.h"
 #include "world/WorldOutbox.h"
 
@@ -27,7 +28,7 @@
 // already taken, which makes a new key and tries again once, a ticket the table no longer takes,
 // which sends the game again without it, and too many games at once, which waits). No answer, or
 // a 5xx, keeps the game for the next start and the next game over.
-class WorldClient
+class WorldClient final : public WorldGames
 {
   public:
     struct Options {
@@ -54,15 +55,16 @@ class WorldClient
     // Starts the thread, which first sends what the outbox holds.
     void start();
     // A game numbered `game` has started: a ticket is asked for.
-    void gameStarted(int game);
+    void gameStarted(int game) override;
     // Game `game` ended with `score` and was saved as the replay at replayPath. `name` is the
     // name entered for it; empty when none was (the score did not reach the local table): then
     // the last name entered is used, and without one nothing is sent. Puts the game in the outbox
     // (on this thread, so that it is kept whatever happens next) and asks the thread to send.
     // Either way, the outbox is sent afterwards.
-    void gameOver(int game, const std::string& name, std::uint32_t score, const std::string& replayPath);
+    void gameOver(int game, const std::string& name, std::uint32_t score,
+                  const std::string& replayPath) override;
     // A game ended that is not sent (no score): the outbox is sent, as after any game.
-    void sendWaiting();
+    void sendWaiting() override;
 
     // Whether the thread has nothing left to do now (tests: all sent or kept, no look pending).
     bool idle();

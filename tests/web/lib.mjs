@@ -111,7 +111,7 @@ export async function canvasState(page) {
 // RGBA pixels: the file's own values, untouched by colour management. openPage gives every page
 // helixirPicturePixels.
 export const pictureSource = (file) => `data:image/png;base64,${fs.readFileSync(file).toString('base64')}`;
-function installPictureReader() {
+export function installPictureReader() {
   window.helixirPicturePixels = async (source) => {
     const blob = await (await fetch(source)).blob();
     const picture = await createImageBitmap(blob, { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });

@@ -1,0 +1,180 @@
+// The page and the world table: served by helixir-server (--page), the page shows its World
+// button, asks once before it sends anything, and with the player's yes sends a finished game with
+// the name entered; the table proves it and the page says its place, the World panel lists it with
+// its replay. With a no, nothing is sent. A page served by anything else shows no World button.
+//   node world-test.mjs PAGE_DIR [SHOTS_DIR]
+// The service is build-tests/helixir-server (HELIXIR_SERVER names another).
+import { spawn } from 'node:child_process';
+import crypto from 'node:crypto';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import puppeteer from 'puppeteer-core';
+import {
+  LOAD_LIMIT_MS, STEP_LIMIT_MS, TEXT_BOUND, browserPath, check, colourShare, differingPixels, finish, golden,
+  installPictureReader, pageDir, press, serve, shoot, sleep, titleShown, waitUntil,
+} from './lib.mjs';
+
+const root = path.resolve(path.dirname(new URL(import.meta.url).pathname), '..', '..');
+const serverPath = process.env.HELIXIR_SERVER || path.join(root, 'build-tests', 'helixir-server');
+const problems = [];
+
+// The service on a free port with a scratch database; its address once it says it listens.
+async function startTable() {
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'helixir-world-page-'));
+  const child = spawn(serverPath, ['--listen', '127.0.0.1:0', '--db', path.join(scratch, 'world.sqlite'),
+    '--workers', '1', '--page', pageDir], { stdio: ['ignore', 'ignore', 'pipe'] });
+  let said = '';
+  const address = await new Promise((resolve, reject) => {
+    child.stderr.on('data', (chunk) => {
+      said += chunk;
+      const found = /listening on 127\.0\.0\.1:([0-9]+),/.exec(said);
+      if (found) resolve(`http://127.0.0.1:${found[1]}/`);
+    });
+    child.on('exit', (code) => reject(new Error(`helixir-server ended (${code}): ${said}`)));
+  });
+  const stop = () => {
+    child.kill('SIGTERM');
+    fs.rmSync(scratch, { recursive: true, force: true });
+  };
+  return { address, stop, log: () => said };
+}
+
+async function api(address, what) {
+  const answer = await fetch(new URL(`api/${what}`, address));
+  return answer.json();
+}
+
+function watch(page) {
+  page.on('console', (message) => {
+    if (message.type() === 'error') problems.push(`console error: ${message.text()}`);
+  });
+  page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
+}
+
+// A page of a fresh profile on second 1234567 (the game ends by itself within seconds, with a
+// score for the table).
+async function openPage(browser, address) {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  await page.evaluateOnNewDocument(() => {
+    window.helixirEnvironment = { HELIXIR_FIXED_SECONDS: '1234567' };
+  });
+  await page.evaluateOnNewDocument(installPictureReader);
+  watch(page);
+  await page.goto(address, { waitUntil: 'load' });
+  return page;
+}
+
+const worldButtonShown = (page) => page.$eval('#world-button', (b) => !b.hidden);
+
+// From the title to the end of the name entry, the name "AAA".
+async function playAGame(page, what) {
+  if (await waitUntil(page, `${what}: the title`, () => differingPixels(page, golden('title.png')), titleShown,
+    LOAD_LIMIT_MS) === null) return false;
+  await press(page, 'Enter'); // "Start"
+  if (await waitUntil(page, `${what}: the choice of creature`, () => differingPixels(page, golden('selection.png')),
+    (n) => n >= 0 && n <= TEXT_BOUND, STEP_LIMIT_MS) === null) return false;
+  await press(page, 'Enter'); // "Strength"; the game then ends by itself
+  if (await waitUntil(page, `${what}: the name entry`,
+    () => colourShare(page, { x: 70, y: 180, w: 150, h: 25 }, [255, 128, 0], 60), (share) => share >= 0.1,
+    LOAD_LIMIT_MS) === null) return false;
+  for (let i = 0; i < 4; i += 1) await press(page, 'Enter'); // "AAA", done
+  return true;
+}
+
+const browser = await puppeteer.launch({
+  executablePath: browserPath,
+  headless: true,
+  args: ['--no-sandbox', '--autoplay-policy=no-user-gesture-required', '--window-size=1024,768'],
+  defaultViewport: { width: 1024, height: 768 },
+});
+const table = await startTable();
+try {
+  // A player who says yes: the game goes to the table, is proven, and the page says its place.
+  {
+    const page = await openPage(browser, table.address);
+    await waitUntil(page, 'the World button shows where the page is served by a table', () => worldButtonShown(page),
+      (shown) => shown, LOAD_LIMIT_MS);
+    if (await playAGame(page, 'yes')) {
+      const host = await waitUntil(page, 'the page asks before it sends', () => page.$eval('#world-ask',
+        (ask) => (ask.hidden ? '' : ask.textContent)), (text) => text !== '', STEP_LIMIT_MS);
+      check('the question names the table\'s host',
+        host !== null && host.includes(`Send your scores to the world table at ${new URL(table.address).host}?`),
+        host);
+      await shoot(page, 'world-ask.png');
+      await page.click('#world-ask-yes');
+      const said = await waitUntil(page, 'the page says the game\'s place once it is proven',
+        () => page.$eval('#notice', (n) => n.textContent), (text) => /Your score is #1 on the world table/.test(text),
+        STEP_LIMIT_MS);
+      check('the place is said on the page', said !== null, said);
+      const top = await api(table.address, 'table?top=10');
+      const entry = top.entries && top.entries[0];
+      check('the table holds the game under the name entered, proven', top.entries && top.entries.length === 1 &&
+        entry.name === 'AAA' && entry.rank === 1 && entry.score > 0, JSON.stringify(top));
+      if (entry) {
+        const replay = Buffer.from(await (await fetch(new URL(`api/replays/${entry.id}.hxr`, table.address))).arrayBuffer());
+        const kept = await page.evaluate(() => Module.FS.readdir('/home/web_user/.local/share/helixir/replays')
+          .filter((name) => name.endsWith('.hxr'))
+          .map((name) => Array.from(Module.FS.readFile(`/home/web_user/.local/share/helixir/replays/${name}`))));
+        check('the table\'s replay is the one the game saved, byte for byte',
+          kept.length === 1 && Buffer.from(kept[0]).equals(replay) &&
+          crypto.createHash('sha256').update(replay).digest('hex') === entry.id);
+      }
+      await page.click('#world-button');
+      const listed = await waitUntil(page, 'the World panel lists the game', () => page.$$eval('#world-list li',
+        (items) => items.map((item) => item.textContent)), (items) => items.length === 1, STEP_LIMIT_MS);
+      check('the panel shows name, tag, score and a replay to watch or download',
+        listed !== null && /^AAA#[0-9A-Z]{4} [0-9]+ Strength/.test(listed[0]) && /Watch/.test(listed[0]) &&
+        /Download/.test(listed[0]), JSON.stringify(listed));
+      await shoot(page, 'world-panel.png');
+    }
+    await page.close();
+  }
+
+  // A player who says no: nothing is sent, and the question is not asked again.
+  {
+    const page = await openPage(browser, table.address);
+    await waitUntil(page, 'a second player: the World button', () => worldButtonShown(page), (shown) => shown,
+      LOAD_LIMIT_MS);
+    if (await playAGame(page, 'no')) {
+      await waitUntil(page, 'the question to the second player', () => page.$eval('#world-ask', (a) => !a.hidden),
+        (shown) => shown, STEP_LIMIT_MS);
+      await page.click('#world-ask-no');
+      await sleep(3000);
+      const top = await api(table.address, 'table?top=10');
+      check('after a no nothing more reaches the table', top.entries && top.entries.length === 1, JSON.stringify(top));
+      check('the service was sent one game in all',
+        (table.log().match(/^POST \/api\/submissions /gm) || []).length === 1, table.log());
+      await page.reload({ waitUntil: 'load' });
+      await waitUntil(page, 'after a reload: the World button', () => worldButtonShown(page), (shown) => shown,
+        LOAD_LIMIT_MS);
+      check('the answer is kept: no question after a reload', await page.$eval('#world-ask', (a) => a.hidden));
+    }
+    await page.close();
+  }
+
+  // A page served by anything else: no World button, and nothing asked.
+  {
+    const plain = await serve(pageDir);
+    const page = await browser.newPage();
+    await page.evaluateOnNewDocument(installPictureReader);
+    watch(page);
+    const origin = `http://127.0.0.1:${plain.address().port}/`;
+    page.on('response', (response) => {
+      if (response.status() >= 400 && !response.url().includes('/api/')) {
+        problems.push(`HTTP ${response.status()}: ${response.url()}`);
+      }
+    });
+    await page.goto(origin, { waitUntil: 'load' });
+    await waitUntil(page, 'a page without a table: the title', () => differingPixels(page, golden('title.png')),
+      titleShown, LOAD_LIMIT_MS);
+    check('a page without a table shows no World button', !(await worldButtonShown(page)));
+    await page.close();
+    plain.close();
+  }
+} finally {
+  table.stop();
+  await browser.close();
+}
+finish(problems);
