@@ -1,7 +1,7 @@
 # shellcheck shell=bash disable=SC2034  # a library: the scripts that source it read its lists
 # Debian packages the project needs, and helpers that install the missing ones.
 # Sourced by, with the lists each one installs (build: HELIXIR_BUILD_PACKAGES, and so on):
-#   play.sh                        build
+#   play.sh                        build (and server, for --table)
 #   test.sh                        build, test, server
 #   bench.sh                       build, and valgrind and libbenchmark-dev
 #   bench/rules/run.sh             valgrind
