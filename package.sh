@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the Debian package helixir_<version>_<arch>.deb the Debian way: dpkg-buildpackage with
-# the debian/ folder (debhelper, CMake, Debian's hardening flags), on a copy of the sources so
-# that nothing is written outside this folder.
+# Builds the Debian packages the Debian way: dpkg-buildpackage with the debian/ folder (debhelper,
+# CMake, Debian's hardening flags), on a copy of the sources so that nothing is written outside
+# this folder. They are the game, helixir_<version>_<arch>.deb, and the world table's service,
+# helixir-server_<version>_<arch>.deb.
 #   ./package.sh [--out DIR] [--check]
 #   ./package.sh --port [--build-dir DIR] [--out DIR]
 #   ./package.sh --web [--build-dir DIR] [--out DIR]
@@ -9,10 +10,11 @@
 # (tools/port/make-port.sh; there --build-dir names an arm64 build).
 # With --web it makes helixir-web.zip, the game for the browser: a page for any static web host
 # (web/make-web.sh; there --build-dir names the browser build, build-web by default).
-# --out says where the .deb goes (default: here). --check also validates the AppStream file and
-# runs lintian on the package, and fails on any error they report (and on lintian's warnings on
+# --out says where the .debs go (default: here). --check also validates the AppStream file and
+# runs lintian on both packages, and fails on any error they report (and on lintian's warnings on
 # Debian 12).
-# Install the result with:  sudo apt install ./helixir_<version>_<arch>.deb
+# Install the game with:  sudo apt install ./helixir_<version>_<arch>.deb
+# and the service with:   sudo apt install ./helixir-server_<version>_<arch>.deb
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$PWD
@@ -34,7 +36,8 @@ while [ $# -gt 0 ]; do
 done
 
 source tools/packages.sh
-helixir_ensure_packages "${HELIXIR_BUILD_PACKAGES[@]}" "${HELIXIR_PACKAGE_PACKAGES[@]}"
+helixir_ensure_packages "${HELIXIR_BUILD_PACKAGES[@]}" "${HELIXIR_SERVER_BUILD_PACKAGES[@]}" \
+  "${HELIXIR_PACKAGE_PACKAGES[@]}"
 [ "$check" = 1 ] && helixir_ensure_packages "${HELIXIR_PACKAGE_CHECK_PACKAGES[@]}"
 
 # One version everywhere: the project's, the package's and the AppStream release's.
@@ -67,8 +70,10 @@ jobs=$(nproc)
 
 arch=$(dpkg --print-architecture)
 deb=$out/helixir_${version}_${arch}.deb
+server_deb=$out/helixir-server_${version}_${arch}.deb
 cp "$work/helixir_${version}_${arch}.deb" "$deb"
-echo "package.sh: built $deb"
+cp "$work/helixir-server_${version}_${arch}.deb" "$server_deb"
+echo "package.sh: built $deb and $server_deb"
 
 if [ "$check" = 1 ]; then
   # Errors fail. Warnings are printed: newer AppStream warns that no homepage is named, and the
@@ -84,6 +89,6 @@ if [ "$check" = 1 ]; then
   # its warnings and notes are printed for the record.
   fail_on=error
   [ "$(. /etc/os-release && echo "${VERSION_ID:-}")" = 12 ] && fail_on=error,warning
-  lintian --fail-on "$fail_on" --tag-display-limit 0 "$deb"
+  lintian --fail-on "$fail_on" --tag-display-limit 0 "$deb" "$server_deb"
   echo "package.sh: AppStream file valid, lintian reports no ${fail_on/,/ or }s"
 fi

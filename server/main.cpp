@@ -29,7 +29,8 @@ const char* const kUsage =
     "  --db PATH           the SQLite file (default world.sqlite), or a PostgreSQL URL\n"
     "  --workers N         verifier workers in this process (default 1; 0: none)\n"
     "  --page DIR          serve the browser build in DIR from the same origin\n"
-    "  --verifier PATH     the verifier program (default: helixir-verifier beside this one)\n"
+    "  --verifier PATH     the verifier program (default: helixir-verifier beside this one, or in\n"
+    "                      ../libexec/helixir/ from its folder)\n"
     "  --verify-seconds N  a verifier run is killed after N seconds (default 30; 1 to 600); a\n"
     "                      worker holds its job for twice that, then another may take it\n"
     "  --behind-proxy      take the client's address from X-Real-IP when the peer is this machine\n"
@@ -124,7 +125,7 @@ int main(int argc, char** argv)
             config.behindProxy = true;
         } else if (!hasValue) {
             return usage(a == "--listen" || a == "--db" || a == "--workers" || a == "--page" ||
-                                 a == "--verifier"
+                                 a == "--verifier" || a == "--verify-seconds"
                              ? a + " needs a value"
                              : "unknown option " + a);
         } else if (a == "--listen") {

@@ -5,13 +5,13 @@
 #   test.sh                        build, test, server
 #   bench.sh                       build, and valgrind and libbenchmark-dev
 #   bench/rules/run.sh             valgrind
-#   package.sh                     build, package (and package-check with --check)
+#   package.sh                     build, server-build, package (and package-check with --check)
 #   tools/port/make-port.sh        build, port
 #   tools/port/sound-libs.sh       its own list, and a deb-src line (helixir_ensure_deb_src)
 #   web/build-stack.sh             web-stack, and a deb-src line (helixir_ensure_deb_src)
 #   bench/web/bench.sh, tests/web/run.sh  their own lists (a headless browser, node)
 #   tools/debian13-check.sh        debian13 (with server), into its Debian 13 root
-#   tests/tools/debian_control.sh  none: it compares debian/control with the build list
+#   tests/tools/debian_control.sh  none: it compares debian/control with the build lists
 
 # To build and play.
 HELIXIR_BUILD_PACKAGES=(
@@ -35,13 +35,14 @@ HELIXIR_PORT_PACKAGES=(g++-aarch64-linux-gnu qemu-user mmdebstrap zip python3 py
 # and what unpacks Debian's source packages of the libraries.
 HELIXIR_WEB_STACK_PACKAGES=(emscripten dpkg-dev xz-utils cmake make python3 zip)
 
-# The world table's service (helixir-server, built beside the game where these are; test.sh
-# requires it): SQLite, OpenSSL's libcrypto (SHA-256), libseccomp (the verifier child's filter),
-# cpp-httplib and nlohmann-json; libpqxx for the PostgreSQL store, and Debian's PostgreSQL server
-# (with psql) that its tests start on a scratch folder; curl and jq for its script test. play.sh
-# needs none of them.
-HELIXIR_SERVER_PACKAGES=(libsqlite3-dev libssl-dev libseccomp-dev libcpp-httplib-dev nlohmann-json3-dev
-  libpqxx-dev postgresql curl jq)
+# The world table's service (helixir-server, built beside the game where these are; test.sh and
+# the Debian package require it): SQLite, OpenSSL's libcrypto (SHA-256), libseccomp (the verifier
+# child's filter), cpp-httplib and nlohmann-json; libpqxx for the PostgreSQL store. To test it as
+# well, Debian's PostgreSQL server (with psql) that its tests start on a scratch folder, and curl
+# and jq for its script tests. play.sh needs them only for --table.
+HELIXIR_SERVER_BUILD_PACKAGES=(libsqlite3-dev libssl-dev libseccomp-dev libcpp-httplib-dev nlohmann-json3-dev
+  libpqxx-dev)
+HELIXIR_SERVER_PACKAGES=("${HELIXIR_SERVER_BUILD_PACKAGES[@]}" postgresql curl jq)
 
 # To run the tests as well (test.sh, beside the build's list). The page's own tests
 # (tests/web/run.sh) install what they need themselves.

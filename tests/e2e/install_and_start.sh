@@ -6,7 +6,8 @@
 # the fourth) it also plays a game to its end in a window and checks that the new score lands
 # in the player's table. With "deb" as fifth argument the game is installed from the Debian
 # package instead: package.sh builds it from the sources with dpkg-buildpackage and checks it
-# (AppStream, lintian), it is unpacked into a scratch root, and `helixir` is started from the PATH.
+# (AppStream, lintian), it is unpacked into a scratch root, and `helixir` is started from the PATH;
+# the world table's package, built beside it, is checked by server_package.sh.
 set -u
 build=$1
 source_dir=$2
@@ -33,6 +34,7 @@ if [ "$method" = deb ]; then
   "$source_dir/package.sh" --out "$work/deb" --check >"$work/package.log" 2>&1 ||
     { echo "FAIL: package.sh:"; cat "$work/package.log"; exit 1; }
   grep -E '^[EW]: ' "$work/package.log" # lintian's warnings, for the record
+  "$source_dir/tests/e2e/server_package.sh" "$work/deb" "$source_dir" || fail "the service's package"
   deb=$(ls "$work"/deb/helixir_*_"$(dpkg --print-architecture)".deb)
   [ "$(dpkg-deb -f "$deb" Package Version)" = "$(printf 'Package: helixir\nVersion: %s' \
     "$(sed -n 's/^project(Helixir VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")")" ] ||

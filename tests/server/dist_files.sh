@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The shipped systemd unit and nginx example are accepted by the tools that read them:
-# systemd-analyze verify (with ExecStart pointed at the built binary) and nginx -t (with a scratch
-# main configuration and a self-signed certificate). Either tool missing is said and skipped.
+# systemd-analyze verify (with ExecStart pointed at the built binary, and the manual page its
+# Documentation= names) and nginx -t (with a scratch main configuration and a self-signed
+# certificate). Either tool missing is said and skipped.
 # Usage: dist_files.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -13,8 +14,12 @@ checked=0
 if command -v systemd-analyze >/dev/null 2>&1; then
   sed "s|/usr/bin/helixir-server|$build/helixir-server|" "$source_dir/dist/helixir-server.service" \
     >"$work/helixir-server.service"
+  # Its Documentation= names the manual page, which systemd-analyze looks up with man: the
+  # page of the tree, as the package installs it.
+  mkdir -p "$work/man/man8"
+  cp "$source_dir/dist/helixir-server.8" "$work/man/man8/"
   # Only what concerns the unit: the host's own units may warn about themselves.
-  if ! out=$(systemd-analyze verify "$work/helixir-server.service" 2>&1) &&
+  if ! out=$(MANPATH=$work/man systemd-analyze verify "$work/helixir-server.service" 2>&1) &&
     grep -q helixir-server <<<"$out"; then
     echo "$out" >&2
     echo "FAIL: systemd-analyze verify dist/helixir-server.service" >&2

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The Debian package's build dependencies are the build packages of tools/packages.sh (less
-# g++ and make, which every Debian build has), so none of the test packages; and the package's
-# version is the project's.
+# The Debian packages' build dependencies are the build packages of tools/packages.sh, the game's
+# and the service's (less g++ and make, which every Debian build has), so none of the test
+# packages; and the package's version is the project's.
 set -u
 root=$1
 failures=0
@@ -12,7 +12,8 @@ source "$root/tools/packages.sh"
 build_depends=$(sed -n '/^Build-Depends:/,/^[A-Z]/p' "$root/debian/control" | sed '$d' |
   sed 's/^Build-Depends://' | tr ',' '\n' | sed 's/(.*)//; s/^[[:space:]]*//; s/[[:space:]]*$//' |
   grep -v '^$' | grep -v '^debhelper-compat' | sort)
-wanted=$(printf '%s\n' "${HELIXIR_BUILD_PACKAGES[@]}" | grep -vx 'g++\|make' | sort)
+wanted=$(printf '%s\n' "${HELIXIR_BUILD_PACKAGES[@]}" "${HELIXIR_SERVER_BUILD_PACKAGES[@]}" |
+  grep -vx 'g++\|make' | sort)
 [ "$build_depends" = "$wanted" ] ||
   fail "debian/control builds with [$(echo $build_depends)], tools/packages.sh with [$(echo $wanted)]"
 grep -q '^Build-Depends:.*debhelper-compat (= 13)' "$root/debian/control" || fail "not debhelper compat level 13"
