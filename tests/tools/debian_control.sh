@@ -13,7 +13,7 @@ build_depends=$(sed -n '/^Build-Depends:/,/^[A-Z]/p' "$root/debian/control" | se
   sed 's/^Build-Depends://' | tr ',' '\n' | sed 's/(.*)//; s/^[[:space:]]*//; s/[[:space:]]*$//' |
   grep -v '^$' | grep -v '^debhelper-compat' | sort)
 wanted=$(printf '%s\n' "${HELIXIR_BUILD_PACKAGES[@]}" "${HELIXIR_SERVER_BUILD_PACKAGES[@]}" |
-  grep -vx 'g++\|make' | sort)
+  grep -vx 'g++\|make' | sort -u)
 [ "$build_depends" = "$wanted" ] ||
   fail "debian/control builds with [$(echo $build_depends)], tools/packages.sh with [$(echo $wanted)]"
 grep -q '^Build-Depends:.*debhelper-compat (= 13)' "$root/debian/control" || fail "not debhelper compat level 13"
