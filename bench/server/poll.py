@@ -18,8 +18,13 @@ conn = http.client.HTTPConnection(url.hostname, url.port, timeout=10)
 final = {}
 seen_up_to = -1
 deadline = time.time() + timeout
+last_news = time.time()
+# Until every id has its verdict, or every id seen has one and none new came for 3 s (the load
+# may end before every replay was sent).
 while len(final) < len(ids) and time.time() < deadline:
     start = time.time()
+    if len(final) == seen_up_to + 1 and seen_up_to >= 0 and start - last_news > 3:
+        break
     for i in range(0, min(len(ids), seen_up_to + 1 + window)):
         if ids[i] in final:
             continue
@@ -28,7 +33,9 @@ while len(final) < len(ids) and time.time() < deadline:
         body = answer.read()
         if answer.status != 200:
             continue
-        seen_up_to = max(seen_up_to, i)
+        if i > seen_up_to:
+            seen_up_to = i
+            last_news = time.time()
         state = json.loads(body).get("state")
         if state != "pending":
             final[ids[i]] = (int(time.time() * 1000), state)

@@ -19,11 +19,13 @@ if [ "${1:-}" = --quick ]; then
   quick=1
   shift
 fi
+args=("$@")
+[ "$quick" = 0 ] || args=(--quick "$@")
 build=${1:-build-tests}
 # The PostgreSQL rows need a server: tests/server/postgres.sh starts a scratch cluster (fsync off,
 # as in the tests) and runs this script again inside it.
 if [ -z "${HELIXIR_TEST_POSTGRES_URL:-}" ] && [ "${BENCH_POSTGRES:-1}" = 1 ]; then
-  exec tests/server/postgres.sh run "$self" "$@"
+  exec tests/server/postgres.sh run "$self" "${args[@]}"
 fi
 [ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 nice -n 5 cmake --build "$build" -j2 --target helixir helixir-server helixir-verifier replay_gen >/dev/null
@@ -99,7 +101,7 @@ stop() {
   kill "$server_pid"
   wait "$server_pid" 2>/dev/null || true
 }
-peak_kb() { sed -n 's/^VmHWM: *\([0-9]*\).*/\1/p' "/proc/$server_pid/status"; }
+peak_kb() { sed -n 's/^VmHWM:[[:space:]]*\([0-9]*\).*/\1/p' "/proc/$server_pid/status"; }
 
 # received DB: "id ms" of every entry.
 received() {
@@ -115,7 +117,7 @@ load() {
   local db=$1 workers=$2 delay=$3 connections=$4
   serve "$db" "$workers"
   local seconds
-  seconds=$(awk -v n="$count" -v d="$delay" -v c="$connections" 'BEGIN { s = n * (d + 5) / 1000 / c; printf "%d", s < 1 ? 1 : s + 0.999 }')
+  seconds=$(awk -v n="$count" -v d="$delay" -v c="$connections" 'BEGIN { s = n * (d + 5) / 1000 / c; printf "%d", s + 1.999 }')
   python3 "$here/poll.py" "http://127.0.0.1:$port" "$work/ids.txt" 600 $((connections * 4)) >"$work/final.txt" &
   local poller=$!
   BENCH_REPLAYS=$work/list.txt BENCH_DELAY_MS=$delay wrk -t1 -c"$connections" -d"${seconds}s" \
@@ -142,21 +144,24 @@ measure_db() {
   local kind=$1 make_db=$2
   for workers in 1 2 4; do
     local burst steady rate delay
-    burst=$(load "$($make_db)" "$workers" 0 4)
+    $make_db
+    burst=$(load "$db_name" "$workers" 0 4)
     rate=$(echo "$burst" | cut -d' ' -f3)
     # Steady: two connections, each waiting so that the pair sends 60 % of the burst's rate.
     delay=$(awk -v r="$rate" 'BEGIN { printf "%d", 2 * 1000 / (0.6 * r) }')
-    steady=$(load "$($make_db)" "$workers" "$delay" 2)
+    $make_db
+    steady=$(load "$db_name" "$workers" "$delay" 2)
     read -r p50 p99 _ kb sent done_count <<<"$steady"
     row "$kind, $workers worker(s): proven/s under a burst" "$rate (all $count sent at once; peak memory $(echo "$burst" | cut -d' ' -f4) kB)"
-    row "$kind, $workers worker(s): submission to proven at $sent sent/s" "p50 $p50 ms, p99 $p99 ms ($done_count verdicts; peak memory $kb kB)"
+    row "$kind, $workers worker(s): submission to proven, about $sent sent/s" "p50 $p50 ms, p99 $p99 ms ($done_count verdicts; peak memory $kb kB)"
   done
 }
 
 n_sqlite=0
+# Each run on a database of its own, named in $db_name.
 sqlite_db() {
   n_sqlite=$((n_sqlite + 1))
-  echo "$work/world-$n_sqlite.sqlite"
+  db_name=$work/world-$n_sqlite.sqlite
 }
 note "SQLite..."
 measure_db SQLite sqlite_db
@@ -168,7 +173,7 @@ n_pg=0
 pg_db() {
   n_pg=$((n_pg + 1))
   psql -qAt "$pg" -c "CREATE DATABASE bench$n_pg" >/dev/null
-  echo "${pg%/*}/bench$n_pg"
+  db_name=${pg%/*}/bench$n_pg
 }
 note "PostgreSQL..."
 measure_db PostgreSQL pg_db
@@ -176,7 +181,8 @@ measure_db PostgreSQL pg_db
 # Reads: a million proven entries, made in bulk with SQL in the schema the server made, then wrk
 # on the table's GETs (no workers: nothing else runs).
 entries=$((quick ? 100000 : 1000000))
-db=$(pg_db)
+pg_db
+db=$db_name
 serve "$db" 0
 curl -fs -o /dev/null -H 'Authorization: Bearer '"$(printf 'ab%.0s' $(seq 32))" -H 'X-Helixir-Name: ONE' \
   --data-binary @"$(head -1 "$work/list.txt")" "http://127.0.0.1:$port/api/submissions"
