@@ -28,7 +28,8 @@ class Driver : public testsupport::GameDriver
     Driver() { game->init(); }
 };
 
-constexpr SDLKey kKeys[] = {SDLK_LEFT, SDLK_UP, SDLK_RIGHT, SDLK_DOWN, SDLK_KP7, SDLK_KP9, SDLK_KP1, SDLK_KP3};
+constexpr SDLKey kKeys[] = {SDLK_LEFT, SDLK_UP,  SDLK_RIGHT, SDLK_DOWN,
+                            SDLK_KP7,  SDLK_KP9, SDLK_KP1,   SDLK_KP3};
 constexpr long kMaxFrames = 108000;
 
 // One recorded game, its replay copied to `to`; returns its frames (0: no recording).
