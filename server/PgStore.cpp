@@ -70,6 +70,47 @@ CREATE TABLE audit_log (
 );
 CREATE INDEX audit_log_id ON audit_log (id, seq);
 )sql",
+    // Version 2: the shown entries counted as they change, by season and by score, so that a
+    // season's size and an entry's rank are read without counting the table.
+    R"sql(
+CREATE TABLE seasons (
+    rules bigint PRIMARY KEY,
+    shown bigint NOT NULL DEFAULT 0
+);
+CREATE TABLE shown_scores (
+    rules bigint NOT NULL,
+    score bigint NOT NULL,
+    shown bigint NOT NULL,
+    PRIMARY KEY (rules, score)
+);
+INSERT INTO seasons (rules, shown)
+    SELECT rules, count(*) FILTER (WHERE state = 'proven' AND NOT hidden AND NOT deleted)
+    FROM entries GROUP BY rules;
+INSERT INTO shown_scores (rules, score, shown)
+    SELECT rules, score, count(*) FROM entries
+    WHERE state = 'proven' AND NOT hidden AND NOT deleted GROUP BY rules, score;
+CREATE FUNCTION entries_count_shown() RETURNS trigger LANGUAGE plpgsql AS $$
+DECLARE
+    was boolean := TG_OP <> 'INSERT' AND OLD.state = 'proven' AND NOT OLD.hidden AND NOT OLD.deleted;
+    now_shown boolean := TG_OP <> 'DELETE' AND NEW.state = 'proven' AND NOT NEW.hidden AND NOT NEW.deleted;
+BEGIN
+    IF TG_OP = 'INSERT' THEN
+        INSERT INTO seasons (rules) VALUES (NEW.rules) ON CONFLICT (rules) DO NOTHING;
+    END IF;
+    IF now_shown AND NOT was THEN
+        UPDATE seasons SET shown = shown + 1 WHERE rules = NEW.rules;
+        INSERT INTO shown_scores (rules, score, shown) VALUES (NEW.rules, NEW.score, 1)
+            ON CONFLICT (rules, score) DO UPDATE SET shown = shown_scores.shown + 1;
+    ELSIF was AND NOT now_shown THEN
+        UPDATE seasons SET shown = shown - 1 WHERE rules = OLD.rules;
+        UPDATE shown_scores SET shown = shown - 1 WHERE rules = OLD.rules AND score = OLD.score;
+    END IF;
+    RETURN NULL;
+END
+$$;
+CREATE TRIGGER entries_count_shown AFTER INSERT OR DELETE OR UPDATE OF state, hidden, deleted ON entries
+    FOR EACH ROW EXECUTE FUNCTION entries_count_shown();
+)sql",
 };
 constexpr int kStepCount = static_cast<int>(sizeof kSchemaSteps / sizeof kSchemaSteps[0]);
 static_assert(kStepCount == Store::kSchemaVersion, "one schema step per version");
@@ -85,12 +126,15 @@ const std::string kShown = "e.state = 'proven' AND NOT e.hidden AND NOT e.delete
 const std::string kEntryColumns = "e.id, e.name, e.tag, e.character, e.score, e.frames, e.rules, e.received, "
                                   "e.live, e.state, e.hidden, e.deleted, e.verdict, e.hidden_reason";
 
-// The rank of entry e among the shown entries of its season, 0 when it is not shown.
+// The rank of entry e among the shown entries of its season, 0 when it is not shown: the shown
+// entries of higher scores, counted by score as they change, and those of the same score ahead of
+// it, from the entries_shown index.
 const std::string kRankOfE =
     "CASE WHEN " + kShown +
-    " THEN 1 + (SELECT count(*) FROM entries b WHERE b.rules = e.rules"
-    " AND b.state = 'proven' AND NOT b.hidden AND NOT b.deleted AND (b.score > e.score OR (b.score = e.score"
-    " AND (b.received < e.received OR (b.received = e.received AND b.id < e.id))))) ELSE 0 END";
+    " THEN 1 + (SELECT coalesce(sum(c.shown), 0)::bigint FROM shown_scores c WHERE c.rules = e.rules"
+    " AND c.score > e.score) + (SELECT count(*) FROM entries b WHERE b.rules = e.rules"
+    " AND b.state = 'proven' AND NOT b.hidden AND NOT b.deleted AND b.score = e.score"
+    " AND (b.received, b.id) < (e.received, e.id)) ELSE 0 END";
 
 const char* stateName(EntryState state)
 {
@@ -684,7 +728,7 @@ std::vector<TableEntry> PgStore::byTag(const std::string& tag)
     static const std::string sql =
         "SELECT " + kEntryColumns + ", " + kRankOfE +
         " AS rank FROM entries e"
-        " JOIN (SELECT rules, min(received) AS first FROM entries GROUP BY rules) s ON s.rules = e.rules"
+        " CROSS JOIN LATERAL (SELECT min(f.received) AS first FROM entries f WHERE f.rules = e.rules) s"
         " WHERE e.tag = $1 AND " +
         kShown + " ORDER BY s.first DESC, e.rules, e.score DESC, e.received, e.id";
     return transact(*pool_, Access::Read, [&](Tx& tx) { return readEntries(run(tx, sql, tag)); });
@@ -705,8 +749,10 @@ std::optional<TableEntry> PgStore::entry(const std::string& id)
 std::vector<Season> PgStore::seasons()
 {
     static const std::string sql =
-        "SELECT e.rules, min(e.received), max(e.received), count(*) FILTER (WHERE " + kShown +
-        ") FROM entries e GROUP BY e.rules ORDER BY min(e.received) DESC, e.rules";
+        // Each season's first and last arrival from the entries_rules index, its size as counted.
+        "SELECT s.rules, f.first, f.last, s.shown FROM seasons s CROSS JOIN LATERAL"
+        " (SELECT min(e.received) AS first, max(e.received) AS last FROM entries e WHERE e.rules = s.rules) f"
+        " ORDER BY f.first DESC, s.rules";
     return transact(*pool_, Access::Read, [](Tx& tx) {
         const pqxx::result r = run(tx, sql);
         std::vector<Season> seasons;

@@ -505,6 +505,7 @@ void Service::workerLoop(int)
 {
     // A job is held for twice as long as the verifier may run, so a living worker never loses it.
     const std::int64_t lease = 2 * static_cast<std::int64_t>(config.limits.wallMillis);
+    Verifier verifier(config.verifierPath, config.limits);
     while (!stopping) {
         std::optional<VerifyJob> job;
         try {
@@ -518,7 +519,7 @@ void Service::workerLoop(int)
             continue;
         }
         metrics.verifierRun();
-        const VerifierOutcome outcome = runVerifier(config.verifierPath, job->replay, config.limits);
+        const VerifierOutcome outcome = verifier.run(job->replay);
         Verdict verdict = Verdict::Failed;
         const char* name = "failed";
         switch (outcome.kind) {

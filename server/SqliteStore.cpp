@@ -41,6 +41,39 @@ const char* const kMigrations[] = {
     "  reason TEXT NOT NULL,"
     "  by TEXT NOT NULL,"
     "  at INTEGER NOT NULL);",
+    // 2: the shown entries counted as they change, by season and by score, so that a season's
+    // size and an entry's rank are read without counting the table.
+    "CREATE INDEX entries_rules ON entries (rules, received);"
+    "CREATE TABLE seasons (rules INTEGER PRIMARY KEY, shown INTEGER NOT NULL DEFAULT 0);"
+    "CREATE TABLE shown_scores (rules INTEGER NOT NULL, score INTEGER NOT NULL, shown INTEGER NOT NULL,"
+    "  PRIMARY KEY (rules, score)) WITHOUT ROWID;"
+    "INSERT INTO seasons (rules, shown)"
+    "  SELECT rules, SUM(CASE WHEN state = 'proven' AND hidden = 0 AND deleted = 0 THEN 1 ELSE 0 END)"
+    "  FROM entries GROUP BY rules;"
+    "INSERT INTO shown_scores (rules, score, shown) SELECT rules, score, COUNT(*) FROM entries"
+    "  WHERE state = 'proven' AND hidden = 0 AND deleted = 0 GROUP BY rules, score;"
+    "CREATE TRIGGER entries_season AFTER INSERT ON entries"
+    "  BEGIN INSERT OR IGNORE INTO seasons (rules) VALUES (NEW.rules); END;"
+    "CREATE TRIGGER entries_shown_inserted AFTER INSERT ON entries"
+    "  WHEN NEW.state = 'proven' AND NEW.hidden = 0 AND NEW.deleted = 0 BEGIN"
+    "  INSERT INTO seasons (rules, shown) VALUES (NEW.rules, 1) ON CONFLICT (rules) DO UPDATE SET shown = shown + 1;"
+    "  INSERT INTO shown_scores (rules, score, shown) VALUES (NEW.rules, NEW.score, 1)"
+    "    ON CONFLICT (rules, score) DO UPDATE SET shown = shown + 1; END;"
+    "CREATE TRIGGER entries_shown_gained AFTER UPDATE OF state, hidden, deleted ON entries"
+    "  WHEN NEW.state = 'proven' AND NEW.hidden = 0 AND NEW.deleted = 0"
+    "  AND NOT (OLD.state = 'proven' AND OLD.hidden = 0 AND OLD.deleted = 0) BEGIN"
+    "  INSERT INTO seasons (rules, shown) VALUES (NEW.rules, 1) ON CONFLICT (rules) DO UPDATE SET shown = shown + 1;"
+    "  INSERT INTO shown_scores (rules, score, shown) VALUES (NEW.rules, NEW.score, 1)"
+    "    ON CONFLICT (rules, score) DO UPDATE SET shown = shown + 1; END;"
+    "CREATE TRIGGER entries_shown_lost AFTER UPDATE OF state, hidden, deleted ON entries"
+    "  WHEN OLD.state = 'proven' AND OLD.hidden = 0 AND OLD.deleted = 0"
+    "  AND NOT (NEW.state = 'proven' AND NEW.hidden = 0 AND NEW.deleted = 0) BEGIN"
+    "  UPDATE seasons SET shown = shown - 1 WHERE rules = OLD.rules;"
+    "  UPDATE shown_scores SET shown = shown - 1 WHERE rules = OLD.rules AND score = OLD.score; END;"
+    "CREATE TRIGGER entries_shown_removed AFTER DELETE ON entries"
+    "  WHEN OLD.state = 'proven' AND OLD.hidden = 0 AND OLD.deleted = 0 BEGIN"
+    "  UPDATE seasons SET shown = shown - 1 WHERE rules = OLD.rules;"
+    "  UPDATE shown_scores SET shown = shown - 1 WHERE rules = OLD.rules AND score = OLD.score; END;",
 };
 static_assert(sizeof kMigrations / sizeof kMigrations[0] == Store::kSchemaVersion,
               "one migration per schema version");
@@ -320,8 +353,11 @@ std::int64_t SqliteStore::rankLocked(const TableEntry& e)
     if (!shown(e)) {
         return 0;
     }
-    SqliteStatement q(db, "SELECT COUNT(*) FROM entries WHERE " SHOWN " AND rules = ?1 AND (score > ?2 OR "
-                          "(score = ?2 AND (received < ?3 OR (received = ?3 AND id < ?4))))");
+    // The shown entries of higher scores, counted by score as they change, and those of the same
+    // score ahead of it.
+    SqliteStatement q(db, "SELECT (SELECT COALESCE(SUM(shown), 0) FROM shown_scores WHERE rules = ?1 AND score > ?2)"
+                          " + (SELECT COUNT(*) FROM entries WHERE " SHOWN " AND rules = ?1 AND score = ?2"
+                          " AND (received < ?3 OR (received = ?3 AND id < ?4)))");
     q.bind(1, static_cast<std::int64_t>(e.rules))
         .bind(2, static_cast<std::int64_t>(e.score))
         .bind(3, e.received)
@@ -405,9 +441,10 @@ std::optional<TableEntry> SqliteStore::entry(const std::string& id)
 std::vector<Season> SqliteStore::seasons()
 {
     std::lock_guard<std::mutex> hold(lock);
-    SqliteStatement q(db, "SELECT rules, MIN(received), MAX(received), "
-                          "SUM(CASE WHEN " SHOWN " THEN 1 ELSE 0 END) FROM entries "
-                          "GROUP BY rules ORDER BY MIN(received) DESC, rules");
+    // Each season's first and last arrival from the (rules, received) index, its size as counted.
+    SqliteStatement q(db, "SELECT rules, (SELECT MIN(received) FROM entries AS e WHERE e.rules = s.rules) AS first,"
+                          " (SELECT MAX(received) FROM entries AS e WHERE e.rules = s.rules), shown"
+                          " FROM seasons AS s ORDER BY first DESC, rules");
     std::vector<Season> out;
     while (q.step()) {
         out.push_back(

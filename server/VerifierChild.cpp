@@ -1,5 +1,7 @@
 #include "VerifierChild.h"
 
+#include "verifier/ForkServer.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -8,7 +10,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sstream>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,11 +48,12 @@ using Clock = std::chrono::steady_clock;
     if (chdir(dir) != 0) {
         _exit(127);
     }
-    const rlimit cpu{limits.cpuSeconds, limits.cpuSeconds + 1};
+    // The serving process dies with the thread that started it (and its children with it).
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     const rlimit noFiles{0, 0};
     const rlimit noCore{0, 0};
     const rlimit fds{limits.fileDescriptors, limits.fileDescriptors};
-    if (setrlimit(RLIMIT_CPU, &cpu) != 0 || setrlimit(RLIMIT_FSIZE, &noFiles) != 0 ||
+    if (setrlimit(RLIMIT_FSIZE, &noFiles) != 0 ||
         setrlimit(RLIMIT_CORE, &noCore) != 0 || setrlimit(RLIMIT_NOFILE, &fds) != 0) {
         _exit(127);
     }
@@ -126,36 +131,36 @@ std::string defaultVerifierPath()
     return dir + "/../libexec/helixir/helixir-verifier";
 }
 
-VerifierOutcome runVerifier(const std::string& program, const std::vector<std::uint8_t>& replay,
-                            const VerifierLimits& limits)
+Verifier::Verifier(std::string programPath, const VerifierLimits& childLimits)
+    : program(std::move(programPath)), limits(childLimits)
 {
-    VerifierOutcome outcome;
-    const Clock::time_point start = Clock::now();
-    const Clock::time_point deadline = start + std::chrono::milliseconds(limits.wallMillis);
+}
 
+Verifier::~Verifier()
+{
+    stop();
+}
+
+std::string Verifier::start()
+{
     // An empty folder of its own to run in.
     const char* tmp = std::getenv("TMPDIR");
-    std::string dir = std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/helixir-verify-XXXXXX";
-    if (!mkdtemp(dir.data())) {
-        outcome.sentence = std::string("the verifier's folder could not be made: ") + std::strerror(errno);
-        return outcome;
+    folder = std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/helixir-verify-XXXXXX";
+    if (!mkdtemp(folder.data())) {
+        folder.clear();
+        return std::string("the verifier's folder could not be made: ") + std::strerror(errno);
     }
-    int toChild[2], fromChild[2];
-    if (pipe2(toChild, O_CLOEXEC) != 0) {
-        rmdir(dir.c_str());
-        outcome.sentence = "no pipe for the verifier";
-        return outcome;
-    }
-    if (pipe2(fromChild, O_CLOEXEC) != 0) {
-        close(toChild[0]);
-        close(toChild[1]);
-        rmdir(dir.c_str());
-        outcome.sentence = "no pipe for the verifier";
-        return outcome;
+    // One channel both ways; a socket, so that a write to a serving process that died fails
+    // rather than raising SIGPIPE in the service.
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
+        stop();
+        return "no channel to the verifier";
     }
     // Everything the child needs is made before the fork.
-    std::string programCopy = program;
-    char* argv[] = {programCopy.data(), nullptr};
+    std::string programCopy = program, serve = "--serve", cpu = std::to_string(limits.cpuSeconds),
+                wall = std::to_string(limits.wallMillis);
+    char* argv[] = {programCopy.data(), serve.data(), cpu.data(), wall.data(), nullptr};
     std::string video = "SDL_VIDEODRIVER=dummy", audio = "SDL_AUDIODRIVER=dummy";
 #if defined(__SANITIZE_ADDRESS__)
     // A sanitised build's leak check stops the process with a tracer, which the filter forbids;
@@ -165,100 +170,197 @@ VerifierOutcome runVerifier(const std::string& program, const std::vector<std::u
 #else
     char* envp[] = {video.data(), audio.data(), nullptr};
 #endif
+    const pid_t child = fork();
+    if (child == 0) {
+        childExec(pair[1], pair[1], folder.c_str(), programCopy.c_str(), argv, envp, limits);
+    }
+    close(pair[1]);
+    channel = pair[0];
+    if (child < 0) {
+        const int error = errno;
+        stop();
+        return std::string("the verifier could not be started: ") + std::strerror(error);
+    }
+    pid = child;
+    return {};
+}
 
-    const pid_t pid = fork();
-    if (pid == 0) {
-        childExec(toChild[0], fromChild[1], dir.c_str(), programCopy.c_str(), argv, envp, limits);
+void Verifier::stop()
+{
+    if (channel >= 0) {
+        close(channel);
+        channel = -1;
     }
-    close(toChild[0]);
-    close(fromChild[1]);
-    if (pid < 0) {
-        close(toChild[1]);
-        close(fromChild[0]);
-        rmdir(dir.c_str());
-        outcome.sentence = std::string("the verifier could not be started: ") + std::strerror(errno);
-        return outcome;
-    }
-    fcntl(toChild[1], F_SETFL, O_NONBLOCK);
-    int in = toChild[1];
-    const int out = fromChild[0];
-    std::size_t sent = 0;
-    std::string answer;
-    bool timedOut = false, outputDone = false;
-    // Feeds the replay and reads the answer until the child closes its output or time is up.
-    while (!outputDone) {
-        const long left = millisLeft(deadline);
-        if (left == 0) {
-            timedOut = true;
-            break;
+    if (pid > 0) {
+        // Its children are killed with it.
+        kill(pid, SIGKILL);
+        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
         }
-        pollfd fds[2] = {{out, POLLIN, 0}, {in, POLLOUT, 0}};
-        const int count = poll(fds, in >= 0 ? 2 : 1, static_cast<int>(left));
-        if (count < 0 && errno == EINTR) {
+        pid = -1;
+    }
+    if (!folder.empty()) {
+        rmdir(folder.c_str());
+        folder.clear();
+    }
+}
+
+namespace
+{
+// Writes all of `data` before the deadline.
+bool writeBefore(int fd, const std::uint8_t* data, std::size_t size, Clock::time_point deadline)
+{
+    while (size > 0) {
+        pollfd out{fd, POLLOUT, 0};
+        const int ready = poll(&out, 1, static_cast<int>(millisLeft(deadline)));
+        if (ready < 0 && errno == EINTR) {
             continue;
         }
-        if (count < 0) {
-            break;
+        if (ready <= 0) {
+            return false;
         }
-        if (in >= 0 && fds[1].revents) {
-            const ssize_t n = write(in, replay.data() + sent, replay.size() - sent);
-            if (n > 0) {
-                sent += static_cast<std::size_t>(n);
-            }
-            if ((n < 0 && errno != EAGAIN && errno != EINTR) || sent == replay.size()) {
-                close(in);
-                in = -1;
-            }
+        const ssize_t n = send(fd, data, size, MSG_NOSIGNAL);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+            continue;
         }
-        if (fds[0].revents) {
-            char buffer[4096];
-            const ssize_t n = read(out, buffer, sizeof buffer);
-            if (n > 0 && answer.size() < 64 * 1024) {
-                answer.append(buffer, static_cast<std::size_t>(n));
-            } else if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
-                outputDone = true;
-            }
+        if (n <= 0) {
+            return false;
         }
+        data += n;
+        size -= static_cast<std::size_t>(n);
     }
-    if (in >= 0) {
-        close(in);
-    }
-    close(out);
-    // The child ends now, or is killed at the deadline.
-    int status = 0;
-    for (;;) {
-        const pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid) {
-            break;
-        }
-        if (done < 0 && errno != EINTR) {
-            status = -1;
-            break;
-        }
-        if (timedOut || millisLeft(deadline) == 0) {
-            timedOut = true;
-            kill(pid, SIGKILL);
-            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
-            break;
-        }
-        usleep(2000);
-    }
-    rmdir(dir.c_str());
-    outcome.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    return true;
+}
 
-    if (timedOut) {
-        outcome.kind = VerifierOutcome::Failed;
-        outcome.sentence = "The verifier ran over its time.";
-    } else if (WIFSIGNALED(status)) {
-        outcome.kind = VerifierOutcome::Failed;
-        outcome.sentence = WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL
-                               ? "The verifier ran over its time."
-                               : "The verifier crashed (signal " + std::to_string(WTERMSIG(status)) + ").";
-    } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !parseAnswer(answer, outcome)) {
-        outcome.kind = VerifierOutcome::Failed;
-        outcome.sentence = "The verifier failed (exit status " +
-                           std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + ").";
+// Reads exactly `size` bytes before the deadline; `got` counts what came.
+bool readBefore(int fd, std::uint8_t* data, std::size_t size, Clock::time_point deadline, std::size_t& got)
+{
+    while (size > 0) {
+        pollfd in{fd, POLLIN, 0};
+        const int ready = poll(&in, 1, static_cast<int>(millisLeft(deadline)));
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        if (ready <= 0) {
+            return false;
+        }
+        const ssize_t n = read(fd, data, size);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        data += n;
+        got += static_cast<std::size_t>(n);
+        size -= static_cast<std::size_t>(n);
     }
+    return true;
+}
+
+// Reads the serving process's status line and the child's answer into the outcome.
+void readResponse(const std::string& text, VerifierOutcome& outcome)
+{
+    const std::size_t lineEnd = text.find('\n');
+    const std::string status = text.substr(0, lineEnd);
+    const std::string answer = lineEnd == std::string::npos ? std::string() : text.substr(lineEnd + 1);
+    int value = -1;
+    const auto number = [&value](const std::string& s) {
+        if (s.empty() || s.size() > 3 || s.find_first_not_of("0123456789") != std::string::npos) {
+            return false;
+        }
+        value = std::atoi(s.c_str());
+        return true;
+    };
+    outcome.kind = VerifierOutcome::Failed;
+    if (status == "timeout") {
+        outcome.sentence = "The verifier ran over its time.";
+    } else if (status.rfind("signal ", 0) == 0 && number(status.substr(7))) {
+        outcome.sentence = value == SIGXCPU || value == SIGKILL
+                               ? "The verifier ran over its time."
+                               : "The verifier crashed (signal " + std::to_string(value) + ").";
+    } else if (status.rfind("exit ", 0) == 0 && number(status.substr(5))) {
+        if (value != 0 || !parseAnswer(answer, outcome)) {
+            outcome.kind = VerifierOutcome::Failed;
+            outcome.sentence = "The verifier failed (exit status " + std::to_string(value) + ").";
+        }
+    } else {
+        outcome.sentence = "The verifier's answer could not be read.";
+    }
+}
+} // namespace
+
+bool Verifier::send(const std::vector<std::uint8_t>& replay, long waitMillis)
+{
+    const auto n = static_cast<std::uint32_t>(replay.size());
+    const std::uint8_t header[4] = {static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8),
+                                    static_cast<std::uint8_t>(n >> 16), static_cast<std::uint8_t>(n >> 24)};
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(waitMillis);
+    return writeBefore(channel, header, 4, deadline) &&
+           writeBefore(channel, replay.data(), replay.size(), deadline);
+}
+
+VerifierOutcome Verifier::run(const std::vector<std::uint8_t>& replay)
+{
+    VerifierOutcome outcome;
+    const Clock::time_point begun = Clock::now();
+    if (replay.size() > kServeMaxReplay) {
+        outcome.kind = VerifierOutcome::Refused;
+        outcome.sentence = "the replay is too large";
+        return outcome;
+    }
+    // The serving process answers within the child's own bound; past that and a margin for
+    // making and ending the child, it is taken as stuck.
+    const long margin = 5000;
+    // One that died since the last run (its channel closes before any answer) is started again,
+    // once, and given the replay anew.
+    for (int attempt = 0;; ++attempt) {
+        const bool reused = pid > 0;
+        if (!reused) {
+            const std::string why = start();
+            if (!why.empty()) {
+                outcome.sentence = why;
+                break;
+            }
+        }
+        std::uint8_t header[4];
+        std::string text;
+        std::size_t got = 0;
+        bool answered = send(replay, margin);
+        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limits.wallMillis + margin);
+        if (answered) {
+            answered = readBefore(channel, header, 4, deadline, got);
+        }
+        if (answered) {
+            const std::uint32_t size = std::uint32_t(header[0]) | std::uint32_t(header[1]) << 8 |
+                                       std::uint32_t(header[2]) << 16 | std::uint32_t(header[3]) << 24;
+            answered = size <= kServeMaxAnswer + 64;
+            if (answered) {
+                text.resize(size);
+                std::size_t rest = 0;
+                answered = readBefore(channel, reinterpret_cast<std::uint8_t*>(text.data()), size, deadline, rest);
+            }
+        }
+        if (answered) {
+            readResponse(text, outcome);
+            break;
+        }
+        // Dead or stuck: it is started again for the next replay.
+        const bool late = Clock::now() >= deadline;
+        stop();
+        if (reused && got == 0 && !late && attempt == 0) {
+            continue;
+        }
+        outcome.kind = VerifierOutcome::Failed;
+        outcome.sentence = late ? "The verifier ran over its time." : "The verifier stopped answering.";
+        break;
+    }
+    outcome.seconds = std::chrono::duration<double>(Clock::now() - begun).count();
     return outcome;
+}
+
+VerifierOutcome runVerifier(const std::string& program, const std::vector<std::uint8_t>& replay,
+                            const VerifierLimits& limits)
+{
+    Verifier verifier(program, limits);
+    return verifier.run(replay);
 }

@@ -63,19 +63,15 @@ echo "| --- | --- |"
 row "machine" "$(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg) at the start"
 row "replays sent" "$count distinct games, $frames frames on average ($(awk -v f="$frames" 'BEGIN { printf "%.1f", f / 30 }') s at 30 a second)"
 
-# The verifier alone: every replay through helixir-verifier, P at a time.
+# The verifier alone, as the service runs it: P serving processes judge every replay once.
 declare -A verifier_rate
 for p in 1 2; do
-  start=$(now_ms)
-  # shellcheck disable=SC2016 # expanded by the inner shell
-  xargs -P "$p" -I{} sh -c '"$0" < "$1" > /dev/null' "$verifier" {} <"$work/list.txt"
-  ms=$(($(now_ms) - start))
-  verifier_rate[$p]=$(awk -v n="$count" -v ms="$ms" 'BEGIN { printf "%.2f", n * 1000 / ms }')
-  row "helixir-verifier directly, $p at a time" "${verifier_rate[$p]} proven/s ($(awk -v n="$count" -v ms="$ms" -v p="$p" 'BEGIN { printf "%.0f", ms / n * p }') ms of elapsed time each)"
+  verifier_rate[$p]=$(python3 "$here/verifier_cost.py" rate "$verifier" "$p" "$work"/replays/*.hxr)
+  row "helixir-verifier's serving mode directly, $p at a time" "${verifier_rate[$p]} proven/s (elapsed)"
 done
-read -r fixed_ms frame_us minutes3_ms empty_ms <<<"$(python3 "$here/verifier_cost.py" "$verifier" "$work"/replays/*.hxr)"
+read -r fixed_ms frame_us minutes3_ms start_ms empty_ms <<<"$(python3 "$here/verifier_cost.py" cost "$verifier" "$work"/replays/*.hxr)"
 single=$(awk -v ms="$minutes3_ms" 'BEGIN { printf "%.2f", 1000 / ms }')
-row "verifier CPU time (user + system), fitted over the $count games" "$fixed_ms ms a run + $frame_us µs a frame, of which $empty_ms ms only to load the program and its libraries"
+row "verifier CPU time (user + system) of a replay's child, fitted over the $count games" "$fixed_ms ms a run + $frame_us µs a frame; the serving process costs $start_ms ms once, where loading the program for every replay cost $empty_ms ms each"
 row "a three-minute game (5400 frames), CPU time" "$minutes3_ms ms: $single proven/s per core, $(awk -v r="$single" -v c="$(nproc)" 'BEGIN { printf "%.1f", r * c }') on $(nproc) idle cores"
 /usr/bin/time -v "$verifier" <"$(head -1 "$work/list.txt")" >/dev/null 2>"$work/vtime" || true
 row "one verifier run" "$(sed -n 's/.*User time (seconds): *//p' "$work/vtime") s user, $(sed -n 's/.*System time (seconds): *//p' "$work/vtime") s system, $(sed -n 's/.*Maximum resident set size (kbytes): *//p' "$work/vtime") kB peak"

@@ -9,7 +9,7 @@
 
 // Everything is allowed but the ways out: sockets (no network; netlink stays, see below), new programs and
 // processes (threads stay allowed: the sound layer may start one), tracing, and opening a file to write.
-bool shutOffFromTheWorld()
+bool shutOffFromTheWorld(bool mayMakeChildren)
 {
     scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ALLOW);
     if (!filter) {
@@ -22,16 +22,17 @@ bool shutOffFromTheWorld()
               seccomp_rule_add(filter, deny, SCMP_SYS(socketpair), 0) == 0 &&
               seccomp_rule_add(filter, deny, SCMP_SYS(execve), 0) == 0 &&
               seccomp_rule_add(filter, deny, SCMP_SYS(execveat), 0) == 0 &&
-              seccomp_rule_add(filter, deny, SCMP_SYS(fork), 0) == 0 &&
-              seccomp_rule_add(filter, deny, SCMP_SYS(vfork), 0) == 0 &&
               seccomp_rule_add(filter, deny, SCMP_SYS(ptrace), 0) == 0 &&
               seccomp_rule_add(filter, deny, SCMP_SYS(process_vm_writev), 0) == 0 &&
-              // clone without CLONE_THREAD makes a process; clone3's flags sit behind a pointer
-              // the filter cannot read, so it is answered "not here" and the C library falls
-              // back to clone.
-              seccomp_rule_add(filter, deny, SCMP_SYS(clone), 1,
-                               SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, 0)) == 0 &&
+              // clone3's flags sit behind a pointer the filter cannot read, so it is answered
+              // "not here" and the C library falls back to clone.
               seccomp_rule_add(filter, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone3), 0) == 0;
+    if (!mayMakeChildren) {
+        // clone without CLONE_THREAD makes a process.
+        ok = ok && seccomp_rule_add(filter, deny, SCMP_SYS(fork), 0) == 0 &&
+             seccomp_rule_add(filter, deny, SCMP_SYS(vfork), 0) == 0 &&
+             seccomp_rule_add(filter, deny, SCMP_SYS(clone), 1, SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, 0)) == 0;
+    }
     // A file opened to write: open's flags are its second value, openat's its third.
     for (const int flag : {O_WRONLY, O_RDWR, O_CREAT, O_TRUNC, O_APPEND}) {
         const auto bits = static_cast<scmp_datum_t>(flag);

@@ -1,9 +1,11 @@
-// helixir-verifier: the game's own check of a recorded game (what `helixir --verify` runs), as
-// the child process of the world table's service. It reads the replay's bytes from standard
-// input until its end, shuts itself off from the network, from making processes and from
-// writing files (a seccomp filter: it needs no privileges, unlike a network namespace, which
-// Debian's kernels do not always give an unprivileged process), and then plays the game through.
-// Its answer goes to standard output as five lines:
+// helixir-verifier: the game's own check of a recorded game (what `helixir --verify` runs), for
+// the world table's service. Started with no arguments, it reads one replay's bytes from
+// standard input until its end, shuts itself off from the network, from making processes and
+// from writing files (a seccomp filter: it needs no privileges, unlike a network namespace,
+// which Debian's kernels do not always give an unprivileged process), and then plays the game
+// through. The service starts it as `helixir-verifier --serve CPU_SECONDS WALL_MILLIS` instead:
+// loaded once, it forks one child per replay, each child shut off and limited the same way (see
+// verifier/ForkServer.h). Either way the answer is five lines:
 //
 //   proven | refuted | refused
 //   the character (1 Speed, 2 Poison, 3 Strength; 0 when refused)
@@ -16,10 +18,12 @@
 
 #include "app/ReplayCommands.h"
 #include "core/replay/ReplayFile.h"
+#include "verifier/ForkServer.h"
 #include "verifier/ShutOff.h"
 
 #include <cerrno>
 #include <cstdio>
+#include <string>
 #include <unistd.h>
 
 namespace
@@ -46,10 +50,38 @@ bool readInput(std::vector<std::uint8_t>& bytes)
     }
 }
 
+std::string answer(const ReplayCheck& check)
+{
+    const char* verdict = check.verdict == ReplayCheck::PROVEN    ? "proven"
+                          : check.verdict == ReplayCheck::REFUTED ? "refuted"
+                                                                  : "refused";
+    // One line each: a sentence never holds a line break, but make sure.
+    std::string sentence = check.sentence;
+    for (char& c : sentence) {
+        if (c == '\n' || c == '\r') {
+            c = ' ';
+        }
+    }
+    return std::string(verdict) + "\n" + std::to_string(check.character) + "\n" + std::to_string(check.frames) +
+           "\n" + std::to_string(check.score) + "\n" + sentence + "\n";
+}
+
+std::string judge(const std::vector<std::uint8_t>& replay)
+{
+    return answer(checkReplay(replay));
+}
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    ChildLimits limits;
+    if (serveArguments(argc, argv, limits)) {
+        return serveReplays(STDIN_FILENO, STDOUT_FILENO, limits, judge);
+    }
+    if (argc != 1) {
+        std::fputs("usage: helixir-verifier < REPLAY, or helixir-verifier --serve CPU_SECONDS WALL_MILLIS\n", stderr);
+        return 2;
+    }
     std::vector<std::uint8_t> bytes;
     ReplayCheck check;
     if (!readInput(bytes)) {
@@ -60,16 +92,6 @@ int main()
     } else {
         check = checkReplay(bytes);
     }
-    const char* verdict = check.verdict == ReplayCheck::PROVEN    ? "proven"
-                          : check.verdict == ReplayCheck::REFUTED ? "refuted"
-                                                                  : "refused";
-    // One line each: a sentence never holds a line break, but make sure.
-    for (char& c : check.sentence) {
-        if (c == '\n' || c == '\r') {
-            c = ' ';
-        }
-    }
-    std::printf("%s\n%d\n%u\n%u\n%s\n", verdict, check.character, check.frames, check.score,
-                check.sentence.c_str());
-    return std::fflush(stdout) == 0 ? 0 : 3;
+    const std::string text = answer(check);
+    return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0 ? 0 : 3;
 }

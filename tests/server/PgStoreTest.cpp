@@ -442,6 +442,35 @@ TEST(PgStore, ADatabaseOfANewerSchemaIsRefusedAndLeftAlone)
     EXPECT_EQ(store.schemaVersion(), 99);
 }
 
+// A table made before the shown entries were counted (schema 1) gets its counts from the
+// entries it holds.
+TEST(PgStore, ATableOfTheFirstSchemaIsCountedWhenMigrated)
+{
+    const std::string url = pgtest::freshDatabase();
+    {
+        PgStore store(url);
+        store.migrate();
+        for (unsigned n = 1; n <= 3; ++n) {
+            ASSERT_EQ(store.submit(submission(n, n == 3 ? 50 : 90, 1000 + n)), Store::SubmitResult::New);
+            const auto job = store.takeJob(2000, 1000);
+            ASSERT_TRUE(job);
+            store.recordVerdict(job->id, job->attempt, Verdict::Proven, "Verified.", 2000);
+        }
+    }
+    // Back to the first schema, with its entries.
+    pgtest::execute(url, "DROP TRIGGER entries_count_shown ON entries; DROP FUNCTION entries_count_shown();"
+                         "DROP TABLE seasons; DROP TABLE shown_scores; UPDATE schema_version SET version = 1");
+    PgStore store(url);
+    EXPECT_EQ(store.migrate(), 1);
+    const auto seasons = store.seasons();
+    ASSERT_EQ(seasons.size(), 1u);
+    EXPECT_EQ(seasons[0].entries, 3);
+    EXPECT_EQ(seasons[0].first, 1001);
+    EXPECT_EQ(seasons[0].last, 1003);
+    EXPECT_EQ(store.entry(submission(3).id)->rank, 3);
+    EXPECT_EQ(store.entry(submission(2).id)->rank, 2);
+}
+
 // Nothing listens: every call throws StoreError once its time to retry is over, and ping says no.
 TEST(PgStore, ADatabaseThatCannotBeReachedThrowsStoreError)
 {

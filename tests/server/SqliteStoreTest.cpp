@@ -70,3 +70,46 @@ TEST(SqliteStore, AFileThatIsNotADatabaseThrows)
     std::fclose(f);
     EXPECT_THROW(SqliteStore(path).migrate(), StoreError);
 }
+
+// A table made before the shown entries were counted (schema 1) gets its counts from the
+// entries it holds.
+TEST(SqliteStore, ATableOfTheFirstSchemaIsCountedWhenMigrated)
+{
+    const std::string path = scratchPath();
+    {
+        SqliteStore store(path);
+        store.migrate();
+        for (unsigned n = 1; n <= 3; ++n) {
+            Submission s;
+            s.id = std::string(63, '0') + std::to_string(n);
+            s.replay = {1, 2, 3};
+            s.rules = 7;
+            s.character = 1;
+            s.score = n == 3 ? 50 : 90;
+            s.frames = 100;
+            s.name = "ABC";
+            s.keyHash = std::string(64, 'a');
+            s.tag = "AAAA";
+            s.received = 1000 + n;
+            ASSERT_EQ(store.submit(s), Store::SubmitResult::New);
+            const auto job = store.takeJob(2000, 1000);
+            ASSERT_TRUE(job);
+            store.recordVerdict(job->id, job->attempt, Verdict::Proven, "Verified.", 2000);
+        }
+    }
+    {
+        // Back to the first schema, with its entries.
+        SqliteDb db(path);
+        db.exec("DROP TRIGGER entries_season; DROP TRIGGER entries_shown_inserted; DROP TRIGGER entries_shown_gained;"
+                "DROP TRIGGER entries_shown_lost; DROP TRIGGER entries_shown_removed; DROP TABLE seasons;"
+                "DROP TABLE shown_scores; DROP INDEX entries_rules; UPDATE schema_version SET version = 1;");
+    }
+    SqliteStore store(path);
+    EXPECT_EQ(store.migrate(), 1);
+    ASSERT_EQ(store.seasons().size(), 1u);
+    EXPECT_EQ(store.seasons()[0].entries, 3);
+    EXPECT_EQ(store.seasons()[0].first, 1001);
+    EXPECT_EQ(store.seasons()[0].last, 1003);
+    EXPECT_EQ(store.entry(std::string(63, '0') + "3")->rank, 3);
+    EXPECT_EQ(store.entry(std::string(63, '0') + "2")->rank, 2);
+}

@@ -391,3 +391,55 @@ TEST_P(StoreConformance, TextIsStoredAsDataNotAsSql)
     EXPECT_FALSE(store->takeTicket("' OR '1'='1"));
     EXPECT_TRUE(store->byTag("' OR 1=1 --").empty());
 }
+
+// The ranks and the season's size, kept as entries change, agree with the table itself after
+// every kind of change, ties included.
+TEST_P(StoreConformance, RanksAndSeasonSizesFollowEveryChange)
+{
+    const auto check = [this](const char* after) {
+        const auto table = store->top(kRules, 100, false);
+        for (std::size_t i = 0; i < table.size(); ++i) {
+            EXPECT_EQ(table[i].rank, static_cast<std::int64_t>(i + 1)) << after;
+            EXPECT_EQ(store->entry(table[i].id)->rank, static_cast<std::int64_t>(i + 1)) << after << " " << i;
+            const auto near = store->around(table[i].id, 1);
+            ASSERT_FALSE(near.empty()) << after;
+            EXPECT_EQ(near[i == 0 ? 0 : 1].id, table[i].id) << after;
+        }
+        std::int64_t size = -1;
+        for (const Season& s : store->seasons()) {
+            if (s.rules == kRules) {
+                size = s.entries;
+            }
+        }
+        EXPECT_EQ(size, static_cast<std::int64_t>(table.size())) << after;
+    };
+    // Scores with ties: 300, 200, 200, 200 (at two arrival times), 100; one in an older season.
+    const struct {
+        unsigned n;
+        std::uint32_t score;
+        UnixMillis received;
+    } games[] = {{1, 200, 1000}, {2, 300, 1001}, {3, 200, 1002}, {4, 100, 1003}, {5, 200, 1000}};
+    store->submit(submission(9, 250, 900, kKeyA, "AAAA", kOldRules));
+    prove(*store, 1500);
+    for (const auto& g : games) {
+        store->submit(submission(g.n, g.score, g.received));
+        check("a pending entry");
+        prove(*store, 2000);
+        check("a proof");
+    }
+    ASSERT_EQ(store->top(kRules, 100, false).size(), 5u);
+    EXPECT_TRUE(store->hide(hex64(5), "a reason", "mod", 3000));
+    check("hiding");
+    EXPECT_TRUE(store->hide(hex64(5), "again", "mod", 3001));
+    check("hiding again");
+    EXPECT_TRUE(store->unhide(hex64(5), "fine", "mod", 3002));
+    check("unhiding");
+    EXPECT_EQ(store->deleteEntry(hex64(3), kKeyA), Store::DeleteResult::Deleted);
+    check("deleting");
+    store->hide(hex64(3), "deleted and hidden", "mod", 3003);
+    check("hiding a deleted one");
+    // 300; the two 200s that came at the same moment, by id; 100.
+    EXPECT_EQ(ids(store->top(kRules, 100, false)), (std::vector<std::string>{hex64(2), hex64(1), hex64(5), hex64(4)}));
+    EXPECT_EQ(store->entry(hex64(5))->rank, 3);
+    EXPECT_EQ(store->entry(hex64(9))->rank, 1); // alone in its season
+}

@@ -1,7 +1,9 @@
 #include "VerifierChild.h"
 #include "verifier/ShutOff.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -22,25 +24,10 @@ std::vector<std::uint8_t> fixture()
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// A stand-in verifier: a shell script in a scratch folder.
-class FakeVerifier
+std::vector<std::uint8_t> ask(const std::string& what)
 {
-  public:
-    explicit FakeVerifier(const std::string& body)
-    {
-        char pattern[] = "/tmp/helixir-fake-verifier-XXXXXX";
-        dir = mkdtemp(pattern);
-        path = dir + "/verifier";
-        std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
-        chmod(path.c_str(), 0755);
-    }
-    ~FakeVerifier()
-    {
-        unlink(path.c_str());
-        rmdir(dir.c_str());
-    }
-    std::string dir, path;
-};
+    return std::vector<std::uint8_t>(what.begin(), what.end());
+}
 
 VerifierLimits quick()
 {
@@ -55,7 +42,11 @@ TEST(VerifierChild, TheGamesVerifierProvesRefutesAndRefuses)
 {
     std::vector<std::uint8_t> game = fixture();
     ASSERT_FALSE(game.empty());
-    VerifierOutcome o = runVerifier(HELIXIR_VERIFIER, game, VerifierLimits{});
+    // One serving process answers all three, a child each.
+    Verifier verifier(HELIXIR_VERIFIER, VerifierLimits{});
+    VerifierOutcome o = verifier.run(game);
+    const int server = verifier.serverProcess();
+    ASSERT_GT(server, 0);
     EXPECT_EQ(o.kind, VerifierOutcome::Proven) << o.sentence;
     EXPECT_EQ(o.character, 1);
     EXPECT_EQ(o.frames, 1041u);
@@ -81,107 +72,147 @@ TEST(VerifierChild, TheGamesVerifierProvesRefutesAndRefuses)
     for (int i = 0; i < 4; ++i) {
         changed[changed.size() - 4 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(crc >> (8 * i));
     }
-    o = runVerifier(HELIXIR_VERIFIER, changed, VerifierLimits{});
+    o = verifier.run(changed);
     EXPECT_EQ(o.kind, VerifierOutcome::Refuted) << o.sentence;
     EXPECT_EQ(o.score, 795u);
 
-    o = runVerifier(HELIXIR_VERIFIER, {'n', 'o', 'p', 'e'}, VerifierLimits{});
+    o = verifier.run({'n', 'o', 'p', 'e'});
     EXPECT_EQ(o.kind, VerifierOutcome::Refused);
     EXPECT_EQ(o.sentence, "not a Helixir replay");
+    EXPECT_EQ(verifier.serverProcess(), server);
 }
 
 TEST(VerifierChild, ACrashATimeoutOrNonsenseIsNeverProven)
 {
     const struct {
         const char* what;
-        const char* script;
+        const char* ask;
         const char* sentence;
     } cases[] = {
-        {"runs over its wall-clock time", "exec /bin/sleep 30", "The verifier ran over its time."},
-        {"spins past its CPU time", "while :; do :; done", "The verifier ran over its time."},
-        {"crashes", "kill -SEGV $$", "The verifier crashed (signal 11)."},
+        {"runs over its wall-clock time", "sleep", "The verifier ran over its time."},
+        {"spins past its CPU time", "spin", "The verifier ran over its time."},
+        {"crashes", "crash", "The verifier crashed (signal 11)."},
         {"fails", "exit 3", "The verifier failed (exit status 3)."},
-        {"says proven, then nothing more", "echo proven", "The verifier failed (exit status 0)."},
-        {"says something else", "printf 'proven\\n1\\n1041\\n795\\nfine\\nand more\\n'",
-         "The verifier failed (exit status 0)."},
-        {"says a character that is none", "printf 'proven\\n7\\n1041\\n795\\nfine\\n'",
-         "The verifier failed (exit status 0)."},
+        {"says proven, then nothing more", "half", "The verifier failed (exit status 0)."},
+        {"says something else", "more", "The verifier failed (exit status 0)."},
+        {"says a character that is none", "character 7", "The verifier failed (exit status 0)."},
     };
+    // A child that goes wrong leaves its serving process as it was.
+    Verifier verifier(HELIXIR_VERIFIER_STAND_IN, quick());
+    ASSERT_EQ(verifier.run(ask("fine")).kind, VerifierOutcome::Proven);
+    const int server = verifier.serverProcess();
     for (const auto& c : cases) {
-        FakeVerifier fake(c.script);
-        const VerifierOutcome o = runVerifier(fake.path, fixture(), quick());
+        const VerifierOutcome o = verifier.run(ask(c.ask));
         EXPECT_EQ(o.kind, VerifierOutcome::Failed) << c.what;
         EXPECT_EQ(o.sentence, c.sentence) << c.what;
         EXPECT_LT(o.seconds, 10) << c.what;
+        EXPECT_EQ(verifier.serverProcess(), server) << c.what;
     }
-    // The fake's answer, well formed, is taken: the parsing above is what refused the others.
-    FakeVerifier fine("cat >/dev/null; printf 'proven\\n1\\n1041\\n795\\nfine\\n'");
-    EXPECT_EQ(runVerifier(fine.path, fixture(), quick()).kind, VerifierOutcome::Proven);
+    // The stand-in's answer, well formed, is taken: the parsing above is what refused the others.
+    EXPECT_EQ(verifier.run(ask("fine")).kind, VerifierOutcome::Proven);
+}
+
+TEST(VerifierChild, AServingProcessThatDiesIsStartedAgain)
+{
+    Verifier verifier(HELIXIR_VERIFIER_STAND_IN, quick());
+    ASSERT_EQ(verifier.run(ask("fine")).kind, VerifierOutcome::Proven);
+    // Killed between two replays: the next replay is given to a new one.
+    const int first = verifier.serverProcess();
+    ASSERT_EQ(kill(first, SIGKILL), 0);
+    VerifierOutcome o = verifier.run(ask("fine"));
+    EXPECT_EQ(o.kind, VerifierOutcome::Proven) << o.sentence;
+    const int second = verifier.serverProcess();
+    EXPECT_GT(second, 0);
+    EXPECT_NE(second, first);
+    // Killed while its child judges: that replay fails (the worker tries it again), the next is
+    // judged by a new one.
+    o = verifier.run(ask("die"));
+    EXPECT_EQ(o.kind, VerifierOutcome::Failed);
+    EXPECT_EQ(o.sentence, "The verifier stopped answering.");
+    EXPECT_LT(o.seconds, 10);
+    o = verifier.run(ask("fine"));
+    EXPECT_EQ(o.kind, VerifierOutcome::Proven) << o.sentence;
+    EXPECT_NE(verifier.serverProcess(), second);
+    // No program there: failed, with the reason.
+    Verifier missing("/nonexistent/helixir-verifier", quick());
+    o = missing.run(ask("fine"));
+    EXPECT_EQ(o.kind, VerifierOutcome::Failed);
 }
 
 TEST(VerifierChild, TheChildGetsAnEmptyFolderAMinimalEnvironmentAndItsLimits)
 {
-    FakeVerifier probe("cat >/dev/null\n"
-                       "n=$(ls -A | wc -l); e=$(env | grep -v '^PWD=' | sort | tr '\\n' ' ')\n"
-                       "f=$(ulimit -f); c=$(ulimit -t); d=$(ls /proc/$$/fd | tr '\\n' ' ')\n"
-                       "printf 'refused\\n0\\n0\\n0\\n%s|%s|%s|%s|%s\\n' \"$n\" \"$e\" \"$f\" \"$c\" \"$d\"");
     // A descriptor of the service that is not marked close-on-exec must not reach the child.
     const int leaked = fcntl(STDERR_FILENO, F_DUPFD, 50);
     ASSERT_EQ(leaked, 50);
-    const VerifierOutcome o = runVerifier(probe.path, fixture(), quick());
+    const VerifierOutcome o = runVerifier(HELIXIR_VERIFIER_STAND_IN, ask("probe"), quick());
     close(leaked);
     ASSERT_EQ(o.kind, VerifierOutcome::Refused) << o.sentence;
-    // Nothing in its folder; only SDL's dummy drivers (and the shell's own variables); no file
-    // may be written; its CPU seconds; none of the service's descriptors.
-    EXPECT_EQ(o.sentence.substr(0, o.sentence.find('|')), "0");
-    EXPECT_NE(o.sentence.find("SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=dummy"), std::string::npos)
-        << o.sentence;
-    EXPECT_EQ(o.sentence.find("HOME="), std::string::npos) << o.sentence;
-    EXPECT_NE(o.sentence.find("|0|2|"), std::string::npos) << o.sentence;
-    const std::string fds = " " + o.sentence.substr(o.sentence.rfind('|') + 1);
-    EXPECT_NE(fds.find(" 0 1 "), std::string::npos) << fds;
+    // Nothing in its folder; only SDL's dummy drivers; no file may be written; its CPU seconds;
+    // its standard three and the pipe of its answer, none of the service's descriptors.
+    const std::string& s = o.sentence;
+    EXPECT_EQ(s.substr(0, s.find('|')), "0");
+    const std::string env = s.substr(s.find('|'), s.find('|', s.find('|') + 1) - s.find('|'));
+    EXPECT_NE(env.find("SDL_VIDEODRIVER=dummy "), std::string::npos) << env;
+    EXPECT_NE(env.find("SDL_AUDIODRIVER=dummy "), std::string::npos) << env;
+    EXPECT_EQ(env.find("HOME="), std::string::npos) << env;
+    EXPECT_EQ(env.find("PATH="), std::string::npos) << env;
+    EXPECT_NE(s.find("|0|2|"), std::string::npos) << s;
+    const std::string fds = " " + s.substr(s.rfind('|') + 1);
+    EXPECT_EQ(fds.find(" 0 1 2 "), 0u) << fds;
+    EXPECT_EQ(std::count(fds.begin(), fds.end(), ' '), 5) << fds; // four descriptors
     EXPECT_EQ(fds.find(" 50 "), std::string::npos) << fds;
 }
 
-TEST(VerifierShutOff, NoNetworkNoProcessNoWritingAfterwards)
+TEST(VerifierShutOff, NoNetworkNoProgramNoWritingAfterwards)
 {
-    // In a child of the test, so the test itself stays free.
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        if (!shutOffFromTheWorld()) {
-            _exit(10);
+    // The whole filter (a child judging a replay) and the serving process's (it may fork).
+    for (const bool mayMakeChildren : {false, true}) {
+        // In a child of the test, so the test itself stays free.
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            if (!shutOffFromTheWorld(mayMakeChildren)) {
+                _exit(10);
+            }
+            errno = 0;
+            if (socket(AF_INET, SOCK_STREAM, 0) >= 0 || errno != EPERM) {
+                _exit(11);
+            }
+            if (socket(AF_INET6, SOCK_DGRAM, 0) >= 0 || socket(AF_UNIX, SOCK_STREAM, 0) >= 0) {
+                _exit(12);
+            }
+            const pid_t grandchild = fork();
+            if (grandchild == 0) {
+                _exit(0);
+            }
+            if ((grandchild >= 0) != mayMakeChildren) {
+                _exit(13);
+            }
+            if (grandchild > 0) {
+                waitpid(grandchild, nullptr, 0);
+            }
+            if (open("/tmp/helixir-shut-off-probe", O_WRONLY | O_CREAT, 0600) >= 0 ||
+                open("/tmp", O_RDWR | O_TMPFILE, 0600) >= 0) {
+                _exit(14);
+            }
+            const int readable = open("/proc/self/status", O_RDONLY);
+            if (readable < 0) {
+                _exit(15);
+            }
+            close(readable);
+            bool threadRan = false;
+            std::thread([&threadRan] { threadRan = true; }).join();
+            if (!threadRan) {
+                _exit(16);
+            }
+            // /bin/false would end it with 1.
+            char* const argv[] = {const_cast<char*>("/bin/false"), nullptr};
+            execv("/bin/false", argv);
+            _exit(0); // exec was refused, as it must be
         }
-        errno = 0;
-        if (socket(AF_INET, SOCK_STREAM, 0) >= 0 || errno != EPERM) {
-            _exit(11);
-        }
-        if (socket(AF_INET6, SOCK_DGRAM, 0) >= 0 || socket(AF_UNIX, SOCK_STREAM, 0) >= 0) {
-            _exit(12);
-        }
-        if (fork() >= 0) {
-            _exit(13);
-        }
-        if (open("/tmp/helixir-shut-off-probe", O_WRONLY | O_CREAT, 0600) >= 0 ||
-            open("/tmp", O_RDWR | O_TMPFILE, 0600) >= 0) {
-            _exit(14);
-        }
-        const int readable = open("/proc/self/status", O_RDONLY);
-        if (readable < 0) {
-            _exit(15);
-        }
-        close(readable);
-        bool threadRan = false;
-        std::thread([&threadRan] { threadRan = true; }).join();
-        if (!threadRan) {
-            _exit(16);
-        }
-        char* const argv[] = {const_cast<char*>("/bin/true"), nullptr};
-        execv("/bin/true", argv);
-        _exit(0); // exec was refused, as it must be
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << (mayMakeChildren ? "may make children" : "the whole filter");
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
