@@ -56,13 +56,15 @@ const char* const kMigrations[] = {
     "  BEGIN INSERT OR IGNORE INTO seasons (rules) VALUES (NEW.rules); END;"
     "CREATE TRIGGER entries_shown_inserted AFTER INSERT ON entries"
     "  WHEN NEW.state = 'proven' AND NEW.hidden = 0 AND NEW.deleted = 0 BEGIN"
-    "  INSERT INTO seasons (rules, shown) VALUES (NEW.rules, 1) ON CONFLICT (rules) DO UPDATE SET shown = shown + 1;"
+    "  INSERT INTO seasons (rules, shown) VALUES (NEW.rules, 1) ON CONFLICT (rules) DO UPDATE SET shown = "
+    "shown + 1;"
     "  INSERT INTO shown_scores (rules, score, shown) VALUES (NEW.rules, NEW.score, 1)"
     "    ON CONFLICT (rules, score) DO UPDATE SET shown = shown + 1; END;"
     "CREATE TRIGGER entries_shown_gained AFTER UPDATE OF state, hidden, deleted ON entries"
     "  WHEN NEW.state = 'proven' AND NEW.hidden = 0 AND NEW.deleted = 0"
     "  AND NOT (OLD.state = 'proven' AND OLD.hidden = 0 AND OLD.deleted = 0) BEGIN"
-    "  INSERT INTO seasons (rules, shown) VALUES (NEW.rules, 1) ON CONFLICT (rules) DO UPDATE SET shown = shown + 1;"
+    "  INSERT INTO seasons (rules, shown) VALUES (NEW.rules, 1) ON CONFLICT (rules) DO UPDATE SET shown = "
+    "shown + 1;"
     "  INSERT INTO shown_scores (rules, score, shown) VALUES (NEW.rules, NEW.score, 1)"
     "    ON CONFLICT (rules, score) DO UPDATE SET shown = shown + 1; END;"
     "CREATE TRIGGER entries_shown_lost AFTER UPDATE OF state, hidden, deleted ON entries"
@@ -355,9 +357,10 @@ std::int64_t SqliteStore::rankLocked(const TableEntry& e)
     }
     // The shown entries of higher scores, counted by score as they change, and those of the same
     // score ahead of it.
-    SqliteStatement q(db, "SELECT (SELECT COALESCE(SUM(shown), 0) FROM shown_scores WHERE rules = ?1 AND score > ?2)"
-                          " + (SELECT COUNT(*) FROM entries WHERE " SHOWN " AND rules = ?1 AND score = ?2"
-                          " AND (received < ?3 OR (received = ?3 AND id < ?4)))");
+    SqliteStatement q(
+        db, "SELECT (SELECT COALESCE(SUM(shown), 0) FROM shown_scores WHERE rules = ?1 AND score > ?2)"
+            " + (SELECT COUNT(*) FROM entries WHERE " SHOWN " AND rules = ?1 AND score = ?2"
+            " AND (received < ?3 OR (received = ?3 AND id < ?4)))");
     q.bind(1, static_cast<std::int64_t>(e.rules))
         .bind(2, static_cast<std::int64_t>(e.score))
         .bind(3, e.received)
@@ -442,9 +445,10 @@ std::vector<Season> SqliteStore::seasons()
 {
     std::lock_guard<std::mutex> hold(lock);
     // Each season's first and last arrival from the (rules, received) index, its size as counted.
-    SqliteStatement q(db, "SELECT rules, (SELECT MIN(received) FROM entries AS e WHERE e.rules = s.rules) AS first,"
-                          " (SELECT MAX(received) FROM entries AS e WHERE e.rules = s.rules), shown"
-                          " FROM seasons AS s ORDER BY first DESC, rules");
+    SqliteStatement q(
+        db, "SELECT rules, (SELECT MIN(received) FROM entries AS e WHERE e.rules = s.rules) AS first,"
+            " (SELECT MAX(received) FROM entries AS e WHERE e.rules = s.rules), shown"
+            " FROM seasons AS s ORDER BY first DESC, rules");
     std::vector<Season> out;
     while (q.step()) {
         out.push_back(

@@ -53,8 +53,8 @@ using Clock = std::chrono::steady_clock;
     const rlimit noFiles{0, 0};
     const rlimit noCore{0, 0};
     const rlimit fds{limits.fileDescriptors, limits.fileDescriptors};
-    if (setrlimit(RLIMIT_FSIZE, &noFiles) != 0 ||
-        setrlimit(RLIMIT_CORE, &noCore) != 0 || setrlimit(RLIMIT_NOFILE, &fds) != 0) {
+    if (setrlimit(RLIMIT_FSIZE, &noFiles) != 0 || setrlimit(RLIMIT_CORE, &noCore) != 0 ||
+        setrlimit(RLIMIT_NOFILE, &fds) != 0) {
         _exit(127);
     }
 #if !defined(__SANITIZE_ADDRESS__)
@@ -326,7 +326,8 @@ VerifierOutcome Verifier::run(const std::vector<std::uint8_t>& replay)
         std::string text;
         std::size_t got = 0;
         bool answered = send(replay, margin);
-        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limits.wallMillis + margin);
+        const Clock::time_point deadline =
+            Clock::now() + std::chrono::milliseconds(limits.wallMillis + margin);
         if (answered) {
             answered = readBefore(channel, header, 4, deadline, got);
         }
@@ -337,7 +338,8 @@ VerifierOutcome Verifier::run(const std::vector<std::uint8_t>& replay)
             if (answered) {
                 text.resize(size);
                 std::size_t rest = 0;
-                answered = readBefore(channel, reinterpret_cast<std::uint8_t*>(text.data()), size, deadline, rest);
+                answered =
+                    readBefore(channel, reinterpret_cast<std::uint8_t*>(text.data()), size, deadline, rest);
             }
         }
         if (answered) {

@@ -54,7 +54,8 @@ bool writeAll(int fd, const void* data, std::size_t size)
 
 std::uint32_t littleEndian(const std::uint8_t b[4])
 {
-    return std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 | std::uint32_t(b[3]) << 24;
+    return std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 |
+           std::uint32_t(b[3]) << 24;
 }
 
 // The child: its limits, the filter, the judgement, the answer; nothing returns from here.
@@ -104,7 +105,8 @@ std::string judgeOne(const std::vector<std::uint8_t>& replay, int devNull, const
     std::string text;
     bool timedOut = false;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) {
             timedOut = true;
             break;
@@ -159,7 +161,8 @@ std::string judgeOne(const std::vector<std::uint8_t>& replay, int devNull, const
     if (status != -1 && WIFSIGNALED(status)) {
         return "signal " + std::to_string(WTERMSIG(status)) + "\n" + text;
     }
-    return "exit " + std::to_string(status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : 255) + "\n" + text;
+    return "exit " + std::to_string(status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : 255) + "\n" +
+           text;
 }
 } // namespace
 
@@ -220,7 +223,8 @@ int serveReplays(int in, int out, const ChildLimits& limits, ReplayJudge judge)
         }
         const auto n = static_cast<std::uint32_t>(text.size());
         const std::uint8_t header[4] = {static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8),
-                                        static_cast<std::uint8_t>(n >> 16), static_cast<std::uint8_t>(n >> 24)};
+                                        static_cast<std::uint8_t>(n >> 16),
+                                        static_cast<std::uint8_t>(n >> 24)};
         if (!writeAll(out, header, 4) || !writeAll(out, text.data(), text.size())) {
             return 2;
         }

@@ -31,7 +31,8 @@ bool shutOffFromTheWorld(bool mayMakeChildren)
         // clone without CLONE_THREAD makes a process.
         ok = ok && seccomp_rule_add(filter, deny, SCMP_SYS(fork), 0) == 0 &&
              seccomp_rule_add(filter, deny, SCMP_SYS(vfork), 0) == 0 &&
-             seccomp_rule_add(filter, deny, SCMP_SYS(clone), 1, SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, 0)) == 0;
+             seccomp_rule_add(filter, deny, SCMP_SYS(clone), 1,
+                              SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, 0)) == 0;
     }
     // A file opened to write: open's flags are its second value, openat's its third.
     for (const int flag : {O_WRONLY, O_RDWR, O_CREAT, O_TRUNC, O_APPEND}) {

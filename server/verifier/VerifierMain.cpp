@@ -62,8 +62,8 @@ std::string answer(const ReplayCheck& check)
             c = ' ';
         }
     }
-    return std::string(verdict) + "\n" + std::to_string(check.character) + "\n" + std::to_string(check.frames) +
-           "\n" + std::to_string(check.score) + "\n" + sentence + "\n";
+    return std::string(verdict) + "\n" + std::to_string(check.character) + "\n" +
+           std::to_string(check.frames) + "\n" + std::to_string(check.score) + "\n" + sentence + "\n";
 }
 
 std::string judge(const std::vector<std::uint8_t>& replay)
@@ -79,7 +79,8 @@ int main(int argc, char** argv)
         return serveReplays(STDIN_FILENO, STDOUT_FILENO, limits, judge);
     }
     if (argc != 1) {
-        std::fputs("usage: helixir-verifier < REPLAY, or helixir-verifier --serve CPU_SECONDS WALL_MILLIS\n", stderr);
+        std::fputs("usage: helixir-verifier < REPLAY, or helixir-verifier --serve CPU_SECONDS WALL_MILLIS\n",
+                   stderr);
         return 2;
     }
     std::vector<std::uint8_t> bytes;
@@ -93,5 +94,6 @@ int main(int argc, char** argv)
         check = checkReplay(bytes);
     }
     const std::string text = answer(check);
-    return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0 ? 0 : 3;
+    return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0 ? 0
+                                                                                                       : 3;
 }

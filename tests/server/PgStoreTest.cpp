@@ -458,8 +458,9 @@ TEST(PgStore, ATableOfTheFirstSchemaIsCountedWhenMigrated)
         }
     }
     // Back to the first schema, with its entries.
-    pgtest::execute(url, "DROP TRIGGER entries_count_shown ON entries; DROP FUNCTION entries_count_shown();"
-                         "DROP TABLE seasons; DROP TABLE shown_scores; UPDATE schema_version SET version = 1");
+    pgtest::execute(url,
+                    "DROP TRIGGER entries_count_shown ON entries; DROP FUNCTION entries_count_shown();"
+                    "DROP TABLE seasons; DROP TABLE shown_scores; UPDATE schema_version SET version = 1");
     PgStore store(url);
     EXPECT_EQ(store.migrate(), 1);
     const auto seasons = store.seasons();

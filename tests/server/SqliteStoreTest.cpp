@@ -100,7 +100,8 @@ TEST(SqliteStore, ATableOfTheFirstSchemaIsCountedWhenMigrated)
     {
         // Back to the first schema, with its entries.
         SqliteDb db(path);
-        db.exec("DROP TRIGGER entries_season; DROP TRIGGER entries_shown_inserted; DROP TRIGGER entries_shown_gained;"
+        db.exec("DROP TRIGGER entries_season; DROP TRIGGER entries_shown_inserted; DROP TRIGGER "
+                "entries_shown_gained;"
                 "DROP TRIGGER entries_shown_lost; DROP TRIGGER entries_shown_removed; DROP TABLE seasons;"
                 "DROP TABLE shown_scores; DROP INDEX entries_rules; UPDATE schema_version SET version = 1;");
     }

@@ -439,7 +439,8 @@ TEST_P(StoreConformance, RanksAndSeasonSizesFollowEveryChange)
     store->hide(hex64(3), "deleted and hidden", "mod", 3003);
     check("hiding a deleted one");
     // 300; the two 200s that came at the same moment, by id; 100.
-    EXPECT_EQ(ids(store->top(kRules, 100, false)), (std::vector<std::string>{hex64(2), hex64(1), hex64(5), hex64(4)}));
+    EXPECT_EQ(ids(store->top(kRules, 100, false)),
+              (std::vector<std::string>{hex64(2), hex64(1), hex64(5), hex64(4)}));
     EXPECT_EQ(store->entry(hex64(5))->rank, 3);
     EXPECT_EQ(store->entry(hex64(9))->rank, 1); // alone in its season
 }

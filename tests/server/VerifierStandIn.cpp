@@ -43,8 +43,8 @@ std::string probe()
     rlimit file{}, cpu{};
     getrlimit(RLIMIT_FSIZE, &file);
     getrlimit(RLIMIT_CPU, &cpu);
-    return "refused\n0\n0\n0\n" + std::to_string(count) + "|" + env + "|" + std::to_string(file.rlim_cur) + "|" +
-           std::to_string(cpu.rlim_cur) + "|" + fds + "\n";
+    return "refused\n0\n0\n0\n" + std::to_string(count) + "|" + env + "|" + std::to_string(file.rlim_cur) +
+           "|" + std::to_string(cpu.rlim_cur) + "|" + fds + "\n";
 }
 
 std::string judge(const std::vector<std::uint8_t>& replay)
