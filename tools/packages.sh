@@ -38,11 +38,12 @@ HELIXIR_WEB_STACK_PACKAGES=(emscripten dpkg-dev xz-utils cmake make python3 zip)
 # The world table's service (helixir-server, built beside the game where these are; test.sh and
 # the Debian package require it): SQLite, OpenSSL's libcrypto (SHA-256), libseccomp (the verifier
 # child's filter), cpp-httplib and nlohmann-json; libpqxx for the PostgreSQL store. To test it as
-# well, Debian's PostgreSQL server (with psql) that its tests start on a scratch folder, and curl
-# and jq for its script tests. play.sh needs them only for --table.
+# well, Debian's PostgreSQL server (with psql) that its tests start on a scratch folder, curl and
+# jq for its script tests, and groff for its manual page's test. play.sh needs them only for
+# --table.
 HELIXIR_SERVER_BUILD_PACKAGES=(libsqlite3-dev libssl-dev libseccomp-dev libcpp-httplib-dev nlohmann-json3-dev
   libpqxx-dev)
-HELIXIR_SERVER_PACKAGES=("${HELIXIR_SERVER_BUILD_PACKAGES[@]}" postgresql curl jq)
+HELIXIR_SERVER_PACKAGES=("${HELIXIR_SERVER_BUILD_PACKAGES[@]}" postgresql curl jq groff-base)
 
 # To run the tests as well (test.sh, beside the build's list). The page's own tests
 # (tests/web/run.sh) install what they need themselves.

@@ -349,7 +349,7 @@ bool WorldClient::sendEntry(const std::string& path)
             }
             if (status.compare(0, 5, "/api/") == 0 && !options.statusDelaysMs.empty()) {
                 std::lock_guard<std::mutex> lock(mutex);
-                looks.push_back({status, entry.name, entry.score, 0,
+                looks.push_back({status, entry.name, entry.score, worldjson::text(response.body, "note"), 0,
                                  std::chrono::steady_clock::now() +
                                      std::chrono::milliseconds(options.statusDelaysMs.front())});
             }
@@ -408,7 +408,7 @@ void WorldClient::lookAtStatus(StatusLook look)
         say("World table: " + look.name + (tag.empty() ? "" : "-" + tag) + "'s " +
             std::to_string(look.score) +
             (rank > 0 ? " is #" + std::to_string(rank) : std::string(" is on the table")) +
-            (live ? ", played live" : ""));
+            (live ? ", played live" : look.note.empty() ? "" : " (not marked live: " + look.note + ")"));
         return;
     }
     if (state == "refuted" || state == "refused") {

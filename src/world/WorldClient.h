@@ -83,6 +83,7 @@ class WorldClient final : public WorldGames
         std::string path; // the status URL's path
         std::string name;
         std::uint32_t score = 0;
+        std::string note;     // the table's word on why the game is not marked live, if it is not
         std::size_t made = 0; // looks made so far
         std::chrono::steady_clock::time_point due;
     };

@@ -184,6 +184,19 @@ TEST_F(WorldClientTest, AGameOverIsSentOrKeptByTheTablesAnswer)
     }
 }
 
+// A game the table takes but does not mark live: the player is told why.
+TEST_F(WorldClientTest, AGameNotMarkedLiveSaysWhy)
+{
+    WorldStandIn table;
+    table.notLive("It arrived later after its ticket than its frames take to play at full speed.");
+    const auto world = client(table.url);
+    play(*world, "ABC");
+    ASSERT_TRUE(eventually([&] { return world->idle() && !said.lines.empty(); }));
+    EXPECT_EQ(1, said.count("World table: ABC-K3Q9's 1234 is #3 (not marked live: It arrived later after its "
+                            "ticket than its frames take to play at full speed.)"))
+        << said.all();
+}
+
 TEST_F(WorldClientTest, TheKeyIsMadeOnceForThePlayerAloneAndRenewedWhenItsTagIsTaken)
 {
     WorldStandIn table;

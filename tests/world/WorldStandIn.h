@@ -75,13 +75,15 @@ class WorldStandIn
             }
             taken.push_back(s);
             const std::string id = std::string(63, '0') + std::to_string(taken.size() % 10);
-            json(res, 202, "{\"id\": \"" + id + "\", \"status\": \"/api/submissions/" + id + "\"}");
+            json(res, 202,
+                 "{\"id\": \"" + id + "\", \"status\": \"/api/submissions/" + id + "\"" +
+                     (liveNote.empty() ? "" : ", \"live\": false, \"note\": \"" + liveNote + "\"") + "}");
         });
         server.Get(R"(/api/submissions/([0-9a-f]+))",
                    [this](const httplib::Request& req, httplib::Response& res) {
                        std::lock_guard<std::mutex> lock(mutex);
                        ++statusAsked;
-                       const bool live = !taken.empty() && !taken.back().ticket.empty();
+                       const bool live = !taken.empty() && !taken.back().ticket.empty() && liveNote.empty();
                        json(res, 200,
                             "{\"id\": \"" + req.matches[1].str() + "\", \"state\": \"" + state +
                                 "\", \"verdict\": \"Verified: the recorded score is the score the game "
@@ -155,6 +157,12 @@ class WorldStandIn
         std::lock_guard<std::mutex> lock(mutex);
         return ticketsIssued;
     }
+    // Takes the games that follow as not played live, for this reason.
+    void notLive(const std::string& note)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        liveNote = note;
+    }
     void refuseNext(const Refusal& refusal)
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -201,6 +209,7 @@ class WorldStandIn
     std::vector<Submission> tried;
     std::vector<Submission> taken;
     std::vector<Refusal> refusals;
+    std::string liveNote;
     std::set<std::string> takenKeys;
     std::thread listening;
 };
