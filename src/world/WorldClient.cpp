@@ -408,7 +408,9 @@ void WorldClient::lookAtStatus(StatusLook look)
         say("World table: " + look.name + (tag.empty() ? "" : "-" + tag) + "'s " +
             std::to_string(look.score) +
             (rank > 0 ? " is #" + std::to_string(rank) : std::string(" is on the table")) +
-            (live ? ", played live" : look.note.empty() ? "" : " (not marked live: " + look.note + ")"));
+            (live                ? ", played live"
+             : look.note.empty() ? ""
+                                 : " (not marked live: " + look.note + ")"));
         return;
     }
     if (state == "refuted" || state == "refused") {
