@@ -1,10 +1,12 @@
 // The page and the world table: served by helixir-server (--page), the page shows its World
 // button, asks once before it sends anything, and with the player's yes sends a finished game with
 // the name entered; the table proves it and the page says its place, the World panel lists it with
-// its replay. With a no, nothing is sent. A page served by anything else shows no World button.
+// its replay. With a no, nothing is sent. A game played on the real clock is marked live. A page
+// served by anything else shows no World button.
 //   node world-test.mjs PAGE_DIR [SHOTS_DIR]
-// The service is build-tests/helixir-server (HELIXIR_SERVER names another).
-import { spawn } from 'node:child_process';
+// The service is build-tests/helixir-server (HELIXIR_SERVER names another); the player's table of
+// zeros is made by build-tests/tools/credits/helixir_credits (HELIXIR_CREDITS).
+import { execFileSync, spawn } from 'node:child_process';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -17,6 +19,7 @@ import {
 
 const root = path.resolve(path.dirname(new URL(import.meta.url).pathname), '..', '..');
 const serverPath = process.env.HELIXIR_SERVER || path.join(root, 'build-tests', 'helixir-server');
+const creditsPath = process.env.HELIXIR_CREDITS || path.join(root, 'build-tests', 'tools', 'credits', 'helixir_credits');
 const problems = [];
 
 // The service on a free port with a scratch database; its address once it says it listens.
@@ -53,13 +56,15 @@ function watch(page) {
 }
 
 // A page of a fresh profile on second 1234567 (the game ends by itself within seconds, with a
-// score for the table).
-async function openPage(browser, address) {
+// score for the table), or on the real clock (seconds null).
+async function openPage(browser, address, seconds = '1234567') {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
-  await page.evaluateOnNewDocument(() => {
-    window.helixirEnvironment = { HELIXIR_FIXED_SECONDS: '1234567' };
-  });
+  if (seconds !== null) {
+    await page.evaluateOnNewDocument((fixed) => {
+      window.helixirEnvironment = { HELIXIR_FIXED_SECONDS: fixed };
+    }, seconds);
+  }
   await page.evaluateOnNewDocument(installPictureReader);
   watch(page);
   await page.goto(address, { waitUntil: 'load' });
@@ -67,6 +72,29 @@ async function openPage(browser, address) {
 }
 
 const worldButtonShown = (page) => page.$eval('#world-button', (b) => !b.hidden);
+
+// A player's table of ten scores of 0, as the game keeps it (made by the data tools).
+function zeroTable() {
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'helixir-zeros-'));
+  try {
+    fs.writeFileSync(path.join(scratch, 'zeros'), 'AAA 0\n'.repeat(10));
+    execFileSync(creditsPath, ['--scores', path.join(scratch, 'zeros'), path.join(scratch, 'scores.txt')]);
+    return Array.from(fs.readFileSync(path.join(scratch, 'scores.txt')));
+  } finally {
+    fs.rmSync(scratch, { recursive: true, force: true });
+  }
+}
+
+// Polls probe() until test() holds, for at most `limit` ms; null then (not a failure by itself).
+async function poll(probe, test, limit) {
+  const start = Date.now();
+  for (;;) {
+    const value = await probe();
+    if (test(value)) return value;
+    if (Date.now() - start > limit) return null;
+    await sleep(200);
+  }
+}
 
 // From the title to the end of the name entry, the name "AAA".
 async function playAGame(page, what) {
@@ -150,6 +178,74 @@ try {
       await waitUntil(page, 'after a reload: the World button', () => worldButtonShown(page), (shown) => shown,
         LOAD_LIMIT_MS);
       check('the answer is kept: no question after a reload', await page.$eval('#world-ask', (a) => a.hidden));
+    }
+    await page.close();
+  }
+
+  // A game played live: a fresh player on the real clock, whose table starts with ten scores of 0
+  // so that a game's score enters it. Games are played without steering until one ends with a
+  // score (most end within seconds: a game ends when any creature loses its last segment); one
+  // that goes on for a minute and a half is left through the pause menu. The table proves it and
+  // marks it live, and the page says so. A game the machine could not play at full speed is
+  // rightly not marked live: then another one is played.
+  {
+    const page = await openPage(browser, table.address, null);
+    const zeros = zeroTable();
+    const nameEntry = () => colourShare(page, { x: 70, y: 180, w: 150, h: 25 }, [255, 128, 0], 60);
+    const highScores = () => colourShare(page, { x: 120, y: 5, w: 90, h: 14 }, [255, 255, 255], 30);
+    let live = null;
+    let asked = false;
+    let told = '';
+    for (let attempt = 1; attempt <= 6 && live === null; attempt += 1) {
+      if (await waitUntil(page, `live game ${attempt}: the title`, () => differingPixels(page, golden('title.png')),
+        titleShown, LOAD_LIMIT_MS) === null) break;
+      await page.evaluate((bytes) => Module.FS.writeFile('/home/web_user/.local/share/helixir/scores.txt',
+        Uint8Array.from(bytes)), zeros);
+      await press(page, 'Enter'); // "Start"
+      if (await waitUntil(page, `live game ${attempt}: the choice of creature`,
+        () => differingPixels(page, golden('selection.png')), (n) => n >= 0 && n <= TEXT_BOUND, STEP_LIMIT_MS) === null) {
+        break;
+      }
+      await press(page, 'ArrowDown');
+      await press(page, 'Enter'); // "Speed"
+      const end = await poll(async () => ({ name: await nameEntry(), table: await highScores() }),
+        (seen) => seen.name >= 0.1 || seen.table >= 0.02, 90000);
+      if (end === null) {
+        await press(page, 'Escape'); // pause
+        await press(page, 'ArrowDown');
+        await press(page, 'Enter'); // "Quit to Title"
+        continue;
+      }
+      if (end.name < 0.1) {
+        await press(page, 'Enter'); // it scored nothing: back to the title
+        continue;
+      }
+      for (let i = 0; i < 4; i += 1) await press(page, 'Enter'); // "AAA", done
+      if (!asked) {
+        await waitUntil(page, 'the live player is asked', () => page.$eval('#world-ask', (a) => !a.hidden), (shown) => shown,
+          STEP_LIMIT_MS);
+        await page.click('#world-ask-yes');
+        asked = true;
+      }
+      const said = await poll(() => page.$eval('#notice', (n) => n.textContent),
+        (text) => text !== told && /Your score is #[0-9]+ on the world table/.test(text), STEP_LIMIT_MS);
+      if (said === null) {
+        check(`live game ${attempt}: the page says its place`, false);
+        break;
+      }
+      told = said;
+      if (/, played live\.$/.test(said)) {
+        live = said;
+      } else {
+        await press(page, 'Enter'); // from the table back to the title; another game
+      }
+    }
+    check('a game played on the real clock is marked live, and the page says so', live !== null, told);
+    if (live !== null) {
+      const listed = await api(table.address, 'table?top=100&live=1');
+      const entry = (listed.entries || []).find((e) => e.character === 'Speed');
+      check('the table lists it among the live games, proven', entry !== undefined && entry.live === true &&
+        entry.name === 'AAA' && listed.entries.every((e) => e.live), JSON.stringify(listed));
     }
     await page.close();
   }
