@@ -1,8 +1,9 @@
 // The page and the world table: served by helixir-server (--page), the page shows its World
 // button, asks once before it sends anything, and with the player's yes sends a finished game with
 // the name entered; the table proves it and the page says its place, the World panel lists it with
-// its replay. With a no, nothing is sent. A game played on the real clock is marked live. A page
-// served by anything else shows no World button.
+// its replay. With a no, nothing is sent. A game played on the real clock is marked live. A game
+// the table cannot take waits in the outbox and is sent at the next start. A page served by
+// anything else shows no World button.
 //   node world-test.mjs PAGE_DIR [SHOTS_DIR]
 // The service is build-tests/helixir-server (HELIXIR_SERVER names another); the player's table of
 // zeros is made by build-tests/tools/credits/helixir_credits (HELIXIR_CREDITS).
@@ -246,6 +247,59 @@ try {
       const entry = (listed.entries || []).find((e) => e.character === 'Speed');
       check('the table lists it among the live games, proven', entry !== undefined && entry.live === true &&
         entry.name === 'AAA' && listed.entries.every((e) => e.live), JSON.stringify(listed));
+    }
+    await page.close();
+  }
+
+  // A game the table cannot take now (it answers 503, as when it is down behind its proxy) waits
+  // in the page's outbox, and is sent when the page is next opened with the table back.
+  {
+    const page = await openPage(browser, table.address);
+    await waitUntil(page, 'the outbox player: the World button', () => worldButtonShown(page), (shown) => shown,
+      LOAD_LIMIT_MS);
+    const refused = [];
+    const down = (request) => {
+      if (request.isInterceptResolutionHandled()) return;
+      if (request.method() === 'POST' && request.url().includes('/api/submissions')) {
+        refused.push(request.url());
+        request.respond({ status: 503, contentType: 'application/json',
+          body: '{"error": "unavailable", "message": "The table is down."}' });
+      } else {
+        request.continue();
+      }
+    };
+    await page.setRequestInterception(true);
+    page.on('request', down);
+    const outboxSize = () => page.evaluate(() => new Promise((resolve) => {
+      const request = indexedDB.open('helixir-world', 1);
+      request.onupgradeneeded = () => request.result.createObjectStore('outbox', { keyPath: 'made' });
+      request.onerror = () => resolve(-1);
+      request.onsuccess = () => {
+        const count = request.result.transaction('outbox', 'readonly').objectStore('outbox').count();
+        count.onsuccess = () => { request.result.close(); resolve(count.result); };
+        count.onerror = () => { request.result.close(); resolve(-1); };
+      };
+    }));
+    if (await playAGame(page, 'outbox')) {
+      await waitUntil(page, 'the outbox player is asked', () => page.$eval('#world-ask', (a) => !a.hidden),
+        (shown) => shown, STEP_LIMIT_MS);
+      await page.click('#world-ask-yes');
+      await waitUntil(page, 'the table was tried', async () => refused.length, (n) => n >= 1, STEP_LIMIT_MS);
+      check('a game the table could not take waits in the outbox', (await outboxSize()) === 1);
+      const sentBefore = (table.log().match(/^POST \/api\/submissions 202/gm) || []).length;
+      page.off('request', down);
+      await page.setRequestInterception(false);
+      await page.reload({ waitUntil: 'load' });
+      const said = await waitUntil(page, 'with the table back, the waiting game is sent at the next start',
+        () => page.$eval('#notice', (n) => n.textContent), (text) => /Your score is #[0-9]+ on the world table/.test(text),
+        LOAD_LIMIT_MS);
+      check('the table took it', (table.log().match(/^POST \/api\/submissions 202/gm) || []).length === sentBefore + 1,
+        table.log());
+      check('the outbox is empty once the table has the game', (await outboxSize()) === 0, said);
+    }
+    // The browser logs each refused request on the console: those were asked for here.
+    for (let i = problems.length - 1; i >= 0; i -= 1) {
+      if (/status of 503 \(Service Unavailable\)/.test(problems[i])) problems.splice(i, 1);
     }
     await page.close();
   }
