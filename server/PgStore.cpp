@@ -728,7 +728,8 @@ std::vector<TableEntry> PgStore::byTag(const std::string& tag)
     static const std::string sql =
         "SELECT " + kEntryColumns + ", " + kRankOfE +
         " AS rank FROM entries e"
-        " CROSS JOIN LATERAL (SELECT min(f.received) AS first FROM entries f WHERE f.rules = e.rules) s"
+        " CROSS JOIN LATERAL (SELECT f.received AS first FROM entries f WHERE f.rules = e.rules"
+        " ORDER BY f.received LIMIT 1) s"
         " WHERE e.tag = $1 AND " +
         kShown + " ORDER BY s.first DESC, e.rules, e.score DESC, e.received, e.id";
     return transact(*pool_, Access::Read, [&](Tx& tx) { return readEntries(run(tx, sql, tag)); });
@@ -750,8 +751,12 @@ std::vector<Season> PgStore::seasons()
 {
     static const std::string sql =
         // Each season's first and last arrival from the entries_rules index, its size as counted.
-        "SELECT s.rules, f.first, f.last, s.shown FROM seasons s CROSS JOIN LATERAL"
-        " (SELECT min(e.received) AS first, max(e.received) AS last FROM entries e WHERE e.rules = s.rules) f"
+        // (ORDER BY ... LIMIT 1 rather than min and max, which PostgreSQL answers by scanning the
+        // whole season when the season comes from the outer query.)
+        "SELECT s.rules, f.first, f.last, s.shown FROM seasons s CROSS JOIN LATERAL (SELECT"
+        " (SELECT e.received FROM entries e WHERE e.rules = s.rules ORDER BY e.received LIMIT 1) AS first,"
+        " (SELECT e.received FROM entries e WHERE e.rules = s.rules ORDER BY e.received DESC LIMIT 1) AS "
+        "last) f"
         " ORDER BY f.first DESC, s.rules";
     return transact(*pool_, Access::Read, [](Tx& tx) {
         const pqxx::result r = run(tx, sql);

@@ -201,12 +201,13 @@ int main(int argc, char** argv)
     if (!service.start()) {
         return 1;
     }
+    // Joined before the service goes: a stop from a signal must be over before the service it
+    // stops is destroyed.
     std::thread signals([&service, stopSignals] {
         int signal = 0;
         sigwait(&stopSignals, &signal);
         service.stop();
     });
-    signals.detach();
     if (config.listen) {
         std::fprintf(stderr, "helixir-server: listening on %s:%d, rules %08x, %d worker%s, database %s\n",
                      config.host.c_str(), service.boundPort(), static_cast<unsigned>(config.rules),
@@ -220,5 +221,9 @@ int main(int argc, char** argv)
         service.waitForStop();
     }
     service.stop();
+    // The signal thread, still waiting when the service stopped for another reason, is woken by a
+    // signal of its own (pending on it alone: every thread has both blocked).
+    pthread_kill(signals.native_handle(), SIGTERM);
+    signals.join();
     return 0;
 }

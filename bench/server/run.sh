@@ -5,6 +5,7 @@
 # server's peak memory. Prints a markdown table on standard output.
 #
 # Usage: bench/server/run.sh [--quick] [BUILD_DIR]     (BUILD_DIR default build-tests)
+# BENCH_READS_ONLY=1 measures the reads alone.
 #
 # Latency: wrk posts the replays in turn at a steady pace; poll.py asks GET
 # /api/submissions/<id> every 20 ms and notes when each left pending; the time it arrived is the
@@ -14,6 +15,9 @@ set -euo pipefail
 self=$(realpath "$0")
 cd "$(dirname "$self")/../.."
 here=bench/server
+# The load generator, beside what the tests already install (PostgreSQL, curl, jq).
+source tools/packages.sh
+helixir_ensure_packages wrk "${HELIXIR_SERVER_PACKAGES[@]}"
 quick=0
 if [ "${1:-}" = --quick ]; then
   quick=1
@@ -45,7 +49,9 @@ now_ms() { date +%s%3N; }
 # The replays: games played to their end by replay_gen with random steering (most last 5 to 50
 # seconds: a game ends when any creature loses its last segment), each proven by `helixir
 # --verify`. The cost of a three-minute game is found from their spread of lengths.
+reads_only=${BENCH_READS_ONLY:-0}
 count=$((quick ? 40 : 150))
+[ "$reads_only" = 0 ] || count=3
 note "Recording $count games..."
 "$build/bench/replay_gen" "$work/replays" "$count" 0 "${BENCH_SEED:-7}" >"$work/frames.txt" 2>"$work/gen.log"
 for f in "$work"/replays/*.hxr; do
@@ -63,6 +69,7 @@ echo "| --- | --- |"
 row "machine" "$(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg) at the start"
 row "replays sent" "$count distinct games, $frames frames on average ($(awk -v f="$frames" 'BEGIN { printf "%.1f", f / 30 }') s at 30 a second)"
 
+if [ "$reads_only" = 0 ]; then
 # The verifier alone, as the service runs it: P serving processes judge every replay once.
 declare -A verifier_rate
 for p in 1 2; do
@@ -76,6 +83,8 @@ row "a three-minute game (5400 frames), CPU time" "$minutes3_ms ms: $single prov
 /usr/bin/time -v "$verifier" <"$(head -1 "$work/list.txt")" >/dev/null 2>"$work/vtime" || true
 row "one verifier run" "$(sed -n 's/.*User time (seconds): *//p' "$work/vtime") s user, $(sed -n 's/.*System time (seconds): *//p' "$work/vtime") s system, $(sed -n 's/.*Maximum resident set size (kbytes): *//p' "$work/vtime") kB peak"
 row "cores for a million submissions a day" "$(awk -v r="$single" 'BEGIN { d = 1e6 / 86400; printf "%.1f (1,000,000 / 86,400 s = %.1f a second, / %.2f a core); 3x that for a peak hour three times the mean", d / r, d, r }')"
+
+fi
 
 free_port() { python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
 
@@ -160,7 +169,7 @@ sqlite_db() {
   db_name=$work/world-$n_sqlite.sqlite
 }
 note "SQLite..."
-measure_db SQLite sqlite_db
+[ "$reads_only" = 1 ] || measure_db SQLite sqlite_db
 
 [ -n "${HELIXIR_TEST_POSTGRES_URL:-}" ] || exit 0
 pg=$HELIXIR_TEST_POSTGRES_URL
@@ -172,7 +181,7 @@ pg_db() {
   db_name=${pg%/*}/bench$n_pg
 }
 note "PostgreSQL..."
-measure_db PostgreSQL pg_db
+[ "$reads_only" = 1 ] || measure_db PostgreSQL pg_db
 
 # Reads: a million proven entries, made in bulk with SQL in the schema the server made, then wrk
 # on the table's GETs (no workers: nothing else runs).
@@ -184,7 +193,11 @@ curl -fs -o /dev/null -H 'Authorization: Bearer '"$(printf 'ab%.0s' $(seq 32))" 
   --data-binary @"$(head -1 "$work/list.txt")" "http://127.0.0.1:$port/api/submissions"
 rules=$(psql -qAt "$db" -c 'SELECT rules FROM entries LIMIT 1')
 note "Filling PostgreSQL with $entries entries..."
+# The counts the server keeps as entries change are made once after the load, as a migration makes
+# them: kept row by row, a million changes of one season's row in one transaction would each walk
+# the row's earlier versions.
 psql -qAt "$db" >/dev/null <<SQL
+ALTER TABLE entries DISABLE TRIGGER entries_count_shown;
 INSERT INTO entries (id, replay, rules, character, score, frames, name, key_hash, tag, live, received, state, verdict)
 SELECT md5(i::text) || md5((-i)::text), NULL, $rules, i % 3, (i::bigint * 2654435761) % 500000, 5400, 'AAA',
        md5((i / 10)::text) || md5((i / 10)::text),
@@ -192,7 +205,14 @@ SELECT md5(i::text) || md5((-i)::text), NULL, $rules, i % 3, (i::bigint * 265443
        substr(a, ((i / 10) >> 5) % 32 + 1, 1) || substr(a, (i / 10) % 32 + 1, 1),
        i % 2 = 0, 1700000000000 + i, 'proven', 'proven'
 FROM generate_series(1, $entries) AS i, (SELECT '0123456789ABCDEFGHJKMNPQRSTVWXYZ'::text AS a) AS alphabet;
+ALTER TABLE entries ENABLE TRIGGER entries_count_shown;
+UPDATE seasons s SET shown = (SELECT count(*) FROM entries e
+  WHERE e.rules = s.rules AND e.state = 'proven' AND NOT e.hidden AND NOT e.deleted);
+DELETE FROM shown_scores;
+INSERT INTO shown_scores (rules, score, shown) SELECT rules, score, count(*) FROM entries
+  WHERE state = 'proven' AND NOT hidden AND NOT deleted GROUP BY rules, score;
 VACUUM ANALYZE entries;
+VACUUM ANALYZE shown_scores;
 SQL
 mid=$(psql -qAt "$db" -c "SELECT id FROM entries WHERE state = 'proven' ORDER BY score DESC, received, id OFFSET $((entries / 2)) LIMIT 1")
 tag=$(psql -qAt "$db" -c "SELECT tag FROM entries WHERE id = '$mid'")

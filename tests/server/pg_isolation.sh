@@ -61,7 +61,7 @@ start_server a 0
 start_server b 0
 base_a=http://127.0.0.1:$(port_of a)
 base_b=http://127.0.0.1:$(port_of b)
-[ "$(sql 'SELECT version FROM schema_version')" = 1 ] || fail "the schema"
+[ "$(sql 'SELECT version FROM schema_version')" = 2 ] || fail "the schema"
 
 # json FILE EXPR: a value of the JSON in FILE (EXPR in Python over `j`).
 json() {
@@ -143,7 +143,7 @@ curl -sS -o "$work/table.b" "$base_b/api/table?top=10"
 cmp -s "$work/table.a" "$work/table.b" || fail "the servers show different tables"
 
 for p in "${pids[@]}"; do kill "$p"; done
-for p in "${pids[@]}"; do wait "$p" || fail "a server did not stop cleanly on SIGTERM"; done
+for p in "${pids[@]}"; do wait "$p" || fail "a server did not stop cleanly on SIGTERM (status $?): $(tail -n 3 "$work"/log.* | tr "\n" " ")"; done
 pids=()
 psql -q "$cluster_url" -c "DROP DATABASE $database" || true
 echo "isolation: two servers and two verifying processes on one PostgreSQL, each replay verified once ($runs_v + $runs_w runs)"
