@@ -5,6 +5,7 @@
 #   test.sh                        build, test, server
 #   bench.sh                       build, and valgrind and libbenchmark-dev
 #   bench/rules/run.sh             valgrind
+#   bench/server/run.sh            server, and wrk
 #   package.sh                     build, server-build, package (and package-check with --check)
 #   tools/port/make-port.sh        build, port
 #   tools/port/sound-libs.sh       its own list, and a deb-src line (helixir_ensure_deb_src)
