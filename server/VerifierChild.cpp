@@ -164,8 +164,9 @@ std::string Verifier::start()
     std::string video = "SDL_VIDEODRIVER=dummy", audio = "SDL_AUDIODRIVER=dummy";
 #if defined(__SANITIZE_ADDRESS__)
     // A sanitised build's leak check stops the process with a tracer, which the filter forbids;
-    // the game's leaks are checked by its own tests.
-    std::string sanitizer = "ASAN_OPTIONS=detect_leaks=0";
+    // the game's leaks are checked by its own tests. A crash stays a crash (the sanitizer's own
+    // handler would end it with status 1).
+    std::string sanitizer = "ASAN_OPTIONS=detect_leaks=0:handle_segv=0";
     char* envp[] = {video.data(), audio.data(), sanitizer.data(), nullptr};
 #else
     char* envp[] = {video.data(), audio.data(), nullptr};
