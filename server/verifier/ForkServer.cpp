@@ -188,8 +188,7 @@ bool serveArguments(int argc, char** argv, ChildLimits& limits)
 
 int serveReplays(int in, int out, const ChildLimits& limits, ReplayJudge judge)
 {
-    // Dies with the service that started it.
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // (It dies with the service that started it: the service sets that before the exec.)
     std::signal(SIGPIPE, SIG_IGN);
     // Opened before the filter below forbids opening anything to write.
     const int devNull = open("/dev/null", O_RDWR | O_CLOEXEC);
