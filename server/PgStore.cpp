@@ -111,6 +111,40 @@ $$;
 CREATE TRIGGER entries_count_shown AFTER INSERT OR DELETE OR UPDATE OF state, hidden, deleted ON entries
     FOR EACH ROW EXECUTE FUNCTION entries_count_shown();
 )sql",
+    // Version 3: the shown entries also counted by band of 1024 scores, so that a rank sums at
+    // most the bands above and the scores of its own band, however many scores a season holds.
+    R"sql(
+CREATE TABLE shown_bands (
+    rules bigint NOT NULL,
+    band bigint NOT NULL,
+    shown bigint NOT NULL,
+    PRIMARY KEY (rules, band)
+);
+INSERT INTO shown_bands (rules, band, shown)
+    SELECT rules, score / 1024, sum(shown) FROM shown_scores GROUP BY rules, score / 1024;
+CREATE OR REPLACE FUNCTION entries_count_shown() RETURNS trigger LANGUAGE plpgsql AS $$
+DECLARE
+    was boolean := TG_OP <> 'INSERT' AND OLD.state = 'proven' AND NOT OLD.hidden AND NOT OLD.deleted;
+    now_shown boolean := TG_OP <> 'DELETE' AND NEW.state = 'proven' AND NOT NEW.hidden AND NOT NEW.deleted;
+BEGIN
+    IF TG_OP = 'INSERT' THEN
+        INSERT INTO seasons (rules) VALUES (NEW.rules) ON CONFLICT (rules) DO NOTHING;
+    END IF;
+    IF now_shown AND NOT was THEN
+        UPDATE seasons SET shown = shown + 1 WHERE rules = NEW.rules;
+        INSERT INTO shown_scores (rules, score, shown) VALUES (NEW.rules, NEW.score, 1)
+            ON CONFLICT (rules, score) DO UPDATE SET shown = shown_scores.shown + 1;
+        INSERT INTO shown_bands (rules, band, shown) VALUES (NEW.rules, NEW.score / 1024, 1)
+            ON CONFLICT (rules, band) DO UPDATE SET shown = shown_bands.shown + 1;
+    ELSIF was AND NOT now_shown THEN
+        UPDATE seasons SET shown = shown - 1 WHERE rules = OLD.rules;
+        UPDATE shown_scores SET shown = shown - 1 WHERE rules = OLD.rules AND score = OLD.score;
+        UPDATE shown_bands SET shown = shown - 1 WHERE rules = OLD.rules AND band = OLD.score / 1024;
+    END IF;
+    RETURN NULL;
+END
+$$;
+)sql",
 };
 constexpr int kStepCount = static_cast<int>(sizeof kSchemaSteps / sizeof kSchemaSteps[0]);
 static_assert(kStepCount == Store::kSchemaVersion, "one schema step per version");
@@ -127,12 +161,14 @@ const std::string kEntryColumns = "e.id, e.name, e.tag, e.character, e.score, e.
                                   "e.live, e.state, e.hidden, e.deleted, e.verdict, e.hidden_reason";
 
 // The rank of entry e among the shown entries of its season, 0 when it is not shown: the shown
-// entries of higher scores, counted by score as they change, and those of the same score ahead of
-// it, from the entries_shown index.
+// entries of higher scores, counted as they change (by band of 1024 scores above e's band, by score
+// within it), and those of the same score ahead of it, from the entries_shown index.
 const std::string kRankOfE =
     "CASE WHEN " + kShown +
-    " THEN 1 + (SELECT coalesce(sum(c.shown), 0)::bigint FROM shown_scores c WHERE c.rules = e.rules"
-    " AND c.score > e.score) + (SELECT count(*) FROM entries b WHERE b.rules = e.rules"
+    " THEN 1 + (SELECT coalesce(sum(c.shown), 0)::bigint FROM shown_bands c WHERE c.rules = e.rules"
+    " AND c.band > e.score / 1024) + (SELECT coalesce(sum(c.shown), 0)::bigint FROM shown_scores c"
+    " WHERE c.rules = e.rules AND c.score > e.score AND c.score < (e.score / 1024 + 1) * 1024)"
+    " + (SELECT count(*) FROM entries b WHERE b.rules = e.rules"
     " AND b.state = 'proven' AND NOT b.hidden AND NOT b.deleted AND b.score = e.score"
     " AND (b.received, b.id) < (e.received, e.id)) ELSE 0 END";
 
@@ -688,30 +724,51 @@ std::vector<TableEntry> PgStore::top(std::uint32_t rules, int count, bool liveOn
     });
 }
 
+namespace
+{
+// The shown entries of the season of the row `me` (a CTE) within one range of the entries_shown
+// index, nearest first: at most $2 of them. me's values are read as single values, not joined:
+// the index scan then keeps its order and stops after $2 rows (a scan joined to me is sorted
+// whole first).
+std::string nearest(const std::string& condition, const std::string& order)
+{
+    return "(SELECT e.id, e.score, e.received FROM entries e WHERE e.rules = (SELECT rules FROM me) AND " +
+           kShown + " AND " + condition + " ORDER BY " + order + " LIMIT $2::integer)";
+}
+// The entries of me's score on one side of it (`side` is < or >).
+std::string sameScore(const char* side)
+{
+    return std::string("e.score = (SELECT score FROM me) AND (e.received, e.id) ") + side +
+           " ((SELECT received FROM me), (SELECT id FROM me))";
+}
+} // namespace
+
 std::vector<TableEntry> PgStore::around(const std::string& id, int count)
 {
     count = std::max(count, 0);
     // One statement, so that the entry's place and its neighbours come from one snapshot: the
     // entry (when shown), and the `count` shown entries of its season ranked just above and just
-    // below it.
+    // below it. Each side is two ranges of the entries_shown index, read from the entry outwards
+    // (the same score on its side of the entry, then the scores beyond), so that only about
+    // `count` index rows are read on each side wherever the entry stands.
+    static const std::string upward = "a.score, a.received DESC, a.id DESC";
+    static const std::string downward = "a.score DESC, a.received, a.id";
     static const std::string sql =
         "WITH me AS (SELECT e.id, e.rules, e.score, e.received, " + kRankOfE +
         " AS rank"
         "  FROM entries e WHERE e.id = $1 AND " +
         kShown +
         "),"
-        " above AS (SELECT e.id, row_number() OVER (ORDER BY e.score, e.received DESC, e.id DESC) AS n"
-        "  FROM entries e, me WHERE e.rules = me.rules AND " +
-        kShown +
-        "  AND (e.score > me.score OR (e.score = me.score AND (e.received < me.received"
-        "  OR (e.received = me.received AND e.id < me.id))))"
-        "  ORDER BY e.score, e.received DESC, e.id DESC LIMIT $2::integer),"
-        " below AS (SELECT e.id, row_number() OVER (ORDER BY e.score DESC, e.received, e.id) AS n"
-        "  FROM entries e, me WHERE e.rules = me.rules AND " +
-        kShown +
-        "  AND (e.score < me.score OR (e.score = me.score AND (e.received > me.received"
-        "  OR (e.received = me.received AND e.id > me.id))))"
-        "  ORDER BY e.score DESC, e.received, e.id LIMIT $2::integer),"
+        " above AS (SELECT a.id, row_number() OVER (ORDER BY " +
+        upward + ") AS n FROM (" + nearest(sameScore("<"), "e.received DESC, e.id DESC") + " UNION ALL " +
+        nearest("e.score > (SELECT score FROM me)", "e.score, e.received DESC, e.id DESC") + ") a ORDER BY " +
+        upward +
+        " LIMIT $2::integer),"
+        " below AS (SELECT a.id, row_number() OVER (ORDER BY " +
+        downward + ") AS n FROM (" + nearest(sameScore(">"), "e.received, e.id") + " UNION ALL " +
+        nearest("e.score < (SELECT score FROM me)", "e.score DESC, e.received, e.id") + ") a ORDER BY " +
+        downward +
+        " LIMIT $2::integer),"
         " ranked AS (SELECT id, rank FROM me"
         "  UNION ALL SELECT above.id, me.rank - above.n FROM above, me"
         "  UNION ALL SELECT below.id, me.rank + below.n FROM below, me)"

@@ -217,6 +217,10 @@ void Service::routes()
 {
     httplib::Server& s = *http;
     s.set_payload_max_length(config.bounds.maxBody);
+    // An answer goes out as two writes, its head and its body. With Nagle's algorithm the body
+    // waits for the client's ACK of the head, which a client delays by up to 40 ms on a kept-alive
+    // connection: every answer would take 40 ms however fast it was made.
+    s.set_tcp_nodelay(true);
     // The size is refused before the body is read: at "Expect: 100-continue" (the client then
     // sends no body at all), or else as soon as the headers are in, from Content-Length.
     const auto tooLarge = [this](const httplib::Request& req, httplib::Response& res) {

@@ -2,6 +2,13 @@
 
 namespace
 {
+// A trigger's body that counts NEW's shown entry in its band of scores, and one that takes OLD's away.
+#define BAND_GAINED                                                                                          \
+    "  INSERT INTO shown_bands (rules, band, shown) VALUES (NEW.rules, NEW.score / 1024, 1)"                 \
+    "    ON CONFLICT (rules, band) DO UPDATE SET shown = shown + 1; END;"
+#define BAND_LOST                                                                                            \
+    "  UPDATE shown_bands SET shown = shown - 1 WHERE rules = OLD.rules AND band = OLD.score / 1024; END;"
+
 // Each schema version is the step from the one before; migrate() runs the missing ones in order.
 const char* const kMigrations[] = {
     // 1: the first schema.
@@ -76,7 +83,25 @@ const char* const kMigrations[] = {
     "  WHEN OLD.state = 'proven' AND OLD.hidden = 0 AND OLD.deleted = 0 BEGIN"
     "  UPDATE seasons SET shown = shown - 1 WHERE rules = OLD.rules;"
     "  UPDATE shown_scores SET shown = shown - 1 WHERE rules = OLD.rules AND score = OLD.score; END;",
+    // 3: the shown entries also counted by band of 1024 scores, so that a rank sums at most the
+    // bands above and the scores of its own band, however many scores a season holds.
+    "CREATE TABLE shown_bands (rules INTEGER NOT NULL, band INTEGER NOT NULL, shown INTEGER NOT NULL,"
+    "  PRIMARY KEY (rules, band)) WITHOUT ROWID;"
+    "INSERT INTO shown_bands (rules, band, shown)"
+    "  SELECT rules, score / 1024, SUM(shown) FROM shown_scores GROUP BY rules, score / 1024;"
+    "CREATE TRIGGER entries_band_inserted AFTER INSERT ON entries"
+    "  WHEN NEW.state = 'proven' AND NEW.hidden = 0 AND NEW.deleted = 0 BEGIN" BAND_GAINED
+    "CREATE TRIGGER entries_band_gained AFTER UPDATE OF state, hidden, deleted ON entries"
+    "  WHEN NEW.state = 'proven' AND NEW.hidden = 0 AND NEW.deleted = 0"
+    "  AND NOT (OLD.state = 'proven' AND OLD.hidden = 0 AND OLD.deleted = 0) BEGIN" BAND_GAINED
+    "CREATE TRIGGER entries_band_lost AFTER UPDATE OF state, hidden, deleted ON entries"
+    "  WHEN OLD.state = 'proven' AND OLD.hidden = 0 AND OLD.deleted = 0"
+    "  AND NOT (NEW.state = 'proven' AND NEW.hidden = 0 AND NEW.deleted = 0) BEGIN" BAND_LOST
+    "CREATE TRIGGER entries_band_removed AFTER DELETE ON entries"
+    "  WHEN OLD.state = 'proven' AND OLD.hidden = 0 AND OLD.deleted = 0 BEGIN" BAND_LOST,
 };
+#undef BAND_GAINED
+#undef BAND_LOST
 static_assert(sizeof kMigrations / sizeof kMigrations[0] == Store::kSchemaVersion,
               "one migration per schema version");
 
@@ -355,10 +380,12 @@ std::int64_t SqliteStore::rankLocked(const TableEntry& e)
     if (!shown(e)) {
         return 0;
     }
-    // The shown entries of higher scores, counted by score as they change, and those of the same
-    // score ahead of it.
+    // The shown entries of higher scores, counted as they change (by band of 1024 scores above its
+    // band, by score within it), and those of the same score ahead of it.
     SqliteStatement q(
-        db, "SELECT (SELECT COALESCE(SUM(shown), 0) FROM shown_scores WHERE rules = ?1 AND score > ?2)"
+        db, "SELECT (SELECT COALESCE(SUM(shown), 0) FROM shown_bands WHERE rules = ?1 AND band > ?2 / 1024)"
+            " + (SELECT COALESCE(SUM(shown), 0) FROM shown_scores WHERE rules = ?1 AND score > ?2"
+            " AND score < (?2 / 1024 + 1) * 1024)"
             " + (SELECT COUNT(*) FROM entries WHERE " SHOWN " AND rules = ?1 AND score = ?2"
             " AND (received < ?3 OR (received = ?3 AND id < ?4)))");
     q.bind(1, static_cast<std::int64_t>(e.rules))

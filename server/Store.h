@@ -104,7 +104,7 @@ class Store
 {
   public:
     // The schema version this build writes; migrate() brings any older database up to it.
-    static constexpr int kSchemaVersion = 2;
+    static constexpr int kSchemaVersion = 3;
     // A job is taken at most this many times; a job whose takes all failed is set aside.
     static constexpr int kMaxAttempts = 2;
 

@@ -211,8 +211,12 @@ UPDATE seasons s SET shown = (SELECT count(*) FROM entries e
 DELETE FROM shown_scores;
 INSERT INTO shown_scores (rules, score, shown) SELECT rules, score, count(*) FROM entries
   WHERE state = 'proven' AND NOT hidden AND NOT deleted GROUP BY rules, score;
+DELETE FROM shown_bands;
+INSERT INTO shown_bands (rules, band, shown) SELECT rules, score / 1024, sum(shown) FROM shown_scores
+  GROUP BY rules, score / 1024;
 VACUUM ANALYZE entries;
 VACUUM ANALYZE shown_scores;
+VACUUM ANALYZE shown_bands;
 SQL
 mid=$(psql -qAt "$db" -c "SELECT id FROM entries WHERE state = 'proven' ORDER BY score DESC, received, id OFFSET $((entries / 2)) LIMIT 1")
 tag=$(psql -qAt "$db" -c "SELECT tag FROM entries WHERE id = '$mid'")

@@ -451,16 +451,17 @@ TEST(PgStore, ATableOfTheFirstSchemaIsCountedWhenMigrated)
         PgStore store(url);
         store.migrate();
         for (unsigned n = 1; n <= 3; ++n) {
-            ASSERT_EQ(store.submit(submission(n, n == 3 ? 50 : 90, 1000 + n)), Store::SubmitResult::New);
+            // The first two a band of scores above the third.
+            ASSERT_EQ(store.submit(submission(n, n == 3 ? 50 : 2000, 1000 + n)), Store::SubmitResult::New);
             const auto job = store.takeJob(2000, 1000);
             ASSERT_TRUE(job);
             store.recordVerdict(job->id, job->attempt, Verdict::Proven, "Verified.", 2000);
         }
     }
     // Back to the first schema, with its entries.
-    pgtest::execute(url,
-                    "DROP TRIGGER entries_count_shown ON entries; DROP FUNCTION entries_count_shown();"
-                    "DROP TABLE seasons; DROP TABLE shown_scores; UPDATE schema_version SET version = 1");
+    pgtest::execute(url, "DROP TRIGGER entries_count_shown ON entries; DROP FUNCTION entries_count_shown();"
+                         "DROP TABLE seasons; DROP TABLE shown_scores; DROP TABLE shown_bands;"
+                         "UPDATE schema_version SET version = 1");
     PgStore store(url);
     EXPECT_EQ(store.migrate(), 1);
     const auto seasons = store.seasons();

@@ -85,7 +85,7 @@ TEST(SqliteStore, ATableOfTheFirstSchemaIsCountedWhenMigrated)
             s.replay = {1, 2, 3};
             s.rules = 7;
             s.character = 1;
-            s.score = n == 3 ? 50 : 90;
+            s.score = n == 3 ? 50 : 2000; // the first two a band of scores above the third
             s.frames = 100;
             s.name = "ABC";
             s.keyHash = std::string(64, 'a');
@@ -103,7 +103,9 @@ TEST(SqliteStore, ATableOfTheFirstSchemaIsCountedWhenMigrated)
         db.exec("DROP TRIGGER entries_season; DROP TRIGGER entries_shown_inserted; DROP TRIGGER "
                 "entries_shown_gained;"
                 "DROP TRIGGER entries_shown_lost; DROP TRIGGER entries_shown_removed; DROP TABLE seasons;"
-                "DROP TABLE shown_scores; DROP INDEX entries_rules; UPDATE schema_version SET version = 1;");
+                "DROP TABLE shown_scores; DROP INDEX entries_rules; DROP TRIGGER entries_band_inserted;"
+                "DROP TRIGGER entries_band_gained; DROP TRIGGER entries_band_lost; DROP TRIGGER "
+                "entries_band_removed; DROP TABLE shown_bands; UPDATE schema_version SET version = 1;");
     }
     SqliteStore store(path);
     EXPECT_EQ(store.migrate(), 1);

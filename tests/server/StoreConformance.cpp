@@ -401,9 +401,16 @@ TEST_P(StoreConformance, RanksAndSeasonSizesFollowEveryChange)
         for (std::size_t i = 0; i < table.size(); ++i) {
             EXPECT_EQ(table[i].rank, static_cast<std::int64_t>(i + 1)) << after;
             EXPECT_EQ(store->entry(table[i].id)->rank, static_cast<std::int64_t>(i + 1)) << after << " " << i;
-            const auto near = store->around(table[i].id, 1);
-            ASSERT_FALSE(near.empty()) << after;
-            EXPECT_EQ(near[i == 0 ? 0 : 1].id, table[i].id) << after;
+            // Its neighbours are the table's, two on each side where there are two, with their ranks.
+            const auto near = store->around(table[i].id, 2);
+            const std::size_t from = i < 2 ? 0 : i - 2;
+            const std::size_t to = std::min(table.size(), i + 3);
+            ASSERT_EQ(near.size(), to - from) << after << " " << i;
+            for (std::size_t k = 0; k < near.size(); ++k) {
+                EXPECT_EQ(near[k].id, table[from + k].id) << after << " " << i << " " << k;
+                EXPECT_EQ(near[k].rank, static_cast<std::int64_t>(from + k + 1))
+                    << after << " " << i << " " << k;
+            }
         }
         std::int64_t size = -1;
         for (const Season& s : store->seasons()) {
@@ -413,12 +420,14 @@ TEST_P(StoreConformance, RanksAndSeasonSizesFollowEveryChange)
         }
         EXPECT_EQ(size, static_cast<std::int64_t>(table.size())) << after;
     };
-    // Scores with ties: 300, 200, 200, 200 (at two arrival times), 100; one in an older season.
+    // Scores in three bands of 1024 (a rank counts whole bands above and scores within its own),
+    // with ties: 2100, 2047, 1024 three times (two at one arrival time), 1023; one in an older season.
     const struct {
         unsigned n;
         std::uint32_t score;
         UnixMillis received;
-    } games[] = {{1, 200, 1000}, {2, 300, 1001}, {3, 200, 1002}, {4, 100, 1003}, {5, 200, 1000}};
+    } games[] = {{1, 1024, 1000}, {2, 2100, 1001}, {3, 1024, 1002},
+                 {4, 1023, 1003}, {5, 1024, 1000}, {6, 2047, 1004}};
     store->submit(submission(9, 250, 900, kKeyA, "AAAA", kOldRules));
     prove(*store, 1500);
     for (const auto& g : games) {
@@ -427,7 +436,7 @@ TEST_P(StoreConformance, RanksAndSeasonSizesFollowEveryChange)
         prove(*store, 2000);
         check("a proof");
     }
-    ASSERT_EQ(store->top(kRules, 100, false).size(), 5u);
+    ASSERT_EQ(store->top(kRules, 100, false).size(), 6u);
     EXPECT_TRUE(store->hide(hex64(5), "a reason", "mod", 3000));
     check("hiding");
     EXPECT_TRUE(store->hide(hex64(5), "again", "mod", 3001));
@@ -438,9 +447,9 @@ TEST_P(StoreConformance, RanksAndSeasonSizesFollowEveryChange)
     check("deleting");
     store->hide(hex64(3), "deleted and hidden", "mod", 3003);
     check("hiding a deleted one");
-    // 300; the two 200s that came at the same moment, by id; 100.
+    // 2100, 2047; the two 1024s that came at the same moment, by id; 1023.
     EXPECT_EQ(ids(store->top(kRules, 100, false)),
-              (std::vector<std::string>{hex64(2), hex64(1), hex64(5), hex64(4)}));
-    EXPECT_EQ(store->entry(hex64(5))->rank, 3);
+              (std::vector<std::string>{hex64(2), hex64(6), hex64(1), hex64(5), hex64(4)}));
+    EXPECT_EQ(store->entry(hex64(5))->rank, 4);
     EXPECT_EQ(store->entry(hex64(9))->rank, 1); // alone in its season
 }

@@ -61,7 +61,7 @@ start_server a 0
 start_server b 0
 base_a=http://127.0.0.1:$(port_of a)
 base_b=http://127.0.0.1:$(port_of b)
-[ "$(sql 'SELECT version FROM schema_version')" = 2 ] || fail "the schema"
+[ "$(sql 'SELECT version FROM schema_version')" = 3 ] || fail "the schema"
 
 # json FILE EXPR: a value of the JSON in FILE (EXPR in Python over `j`).
 json() {
