@@ -45,12 +45,26 @@ void WorldWatcher::entered(BaseState& state)
 void WorldWatcher::afterFrame(Engine& engine)
 {
     recorder.afterFrame(engine);
+    sendOnceNamed(engine);
+}
+
+void WorldWatcher::endingAtOnce(Engine& engine)
+{
+    recorder.endingAtOnce(engine);
+    // The name entry stored what was chosen: the game goes into the outbox before the program
+    // ends, to be sent at the next start.
+    sendOnceNamed(engine);
+}
+
+void WorldWatcher::sendOnceNamed(Engine& engine)
+{
     if (!ended) {
         return;
     }
     const StateGameover* over = dynamic_cast<const StateGameover*>(engine.state.get());
     if (over && !over->entering) {
-        // The name entry is over: the fourth letter, or the window closed during it.
+        // The name entry is over: the fourth letter, or the window closed or the display lost
+        // during it.
         send(over->name);
     }
 }

@@ -24,6 +24,7 @@ class WorldWatcher final : public FrameWatcher
     void frameStarting() override { recorder.frameStarting(); }
     void frameDone() override { recorder.frameDone(); }
     void afterFrame(Engine& engine) override;
+    void endingAtOnce(Engine& engine) override;
 
   private:
     // The game that ended, while it waits for its name.
@@ -34,6 +35,8 @@ class WorldWatcher final : public FrameWatcher
     };
 
     void send(const std::string& name);
+    // Sends the game that ended once its name entry is over.
+    void sendOnceNamed(Engine& engine);
 
     GameRecorder& recorder;
     WorldGames& client;

@@ -81,6 +81,9 @@ int Engine::init()
         if (state) {
             state->endingAtOnce();
         }
+        if (watcher) {
+            watcher->endingAtOnce(*this);
+        }
     });
     SDL_ShowCursor(0);
     VolumeKeys::watch();

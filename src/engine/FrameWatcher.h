@@ -27,4 +27,7 @@ class FrameWatcher
     // After a frame of the game (not of an overlay) has been drawn and shown: the place to ask
     // the engine for something between frames (a state change, an overlay).
     virtual void afterFrame(Engine& engine) { (void)engine; }
+    // The program ends at once (its display is gone), after the current state kept what it must:
+    // the last chance to keep what is under way. Nothing more is drawn or run.
+    virtual void endingAtOnce(Engine& engine) { (void)engine; }
 };

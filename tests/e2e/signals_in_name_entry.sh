@@ -5,10 +5,13 @@
 # the game is asked to end by a signal or by the window's close button, or loses its X display
 # (its connection killed, as a logout or a crashed server does). The score must be stored under
 # that letter, the game end with status 0 (1 and the reason on standard error for the lost
-# display) and no temporary file stay behind. The last case sends the hang-up while the store
+# display) and no temporary file stay behind. A world table is set that does not answer: the
+# game must also wait in the world outbox, to be sent at the next start, under the name stored
+# when it has three letters, or else under the last whole name (ZZZ, set before each case). The last case sends the hang-up while the store
 # waits for another copy's lock (held here by flock): the store finishes, without it.
 #   signals_in_name_entry.sh GAME DATA_DIR SCORES_TOOL [SHOTS_DIR]
 # GAME may be a wrapper that execs the game (under an emulator, say), with the same process id.
+# HELIXIR_SIGNAL_WORLD=0 leaves the world outbox out (a game that reads no settings).
 # HELIXIR_SIGNAL_CASES, rows of the table below separated by ';', runs those cases instead. The
 # waits are for pixels and files, with room for a slow emulator; they cost nothing when quick.
 set -u
@@ -25,6 +28,8 @@ holder=""
 # The lock's holder is a job of its own (set -m): its whole group goes, flock and its sleep.
 trap '[ -n "$holder" ] && kill -- "-$holder" 2>/dev/null; window_test_cleanup' EXIT
 export HELIXIR_FIXED_SECONDS=1234567
+mkdir -p "$home/config/helixir"
+echo "world = http://127.0.0.1:9" >"$home/config/helixir/settings.ini" # nothing listens there
 x_start || exit 1
 
 # Plays from the title to the name entry and adds the letter B; false when it did not get there.
@@ -48,6 +53,8 @@ stored() {
 }
 
 leftovers() { ls "$home/helixir" | grep '\.tmp' || true; }
+# in_outbox NAME: the world outbox holds a game under NAME.
+in_outbox() { grep -qs "^name: $1$" "$home/helixir/world-outbox/"*.send; }
 
 # until SECONDS CHECK...: true once the command CHECK succeeds, false when SECONDS pass first.
 until_within() {
@@ -77,6 +84,8 @@ for row in "${cases[@]}"; do
   IFS='|' read -r signal moment name <<<"$row"
   what="$signal during $moment"
   rm -rf "$home/helixir"
+  mkdir -p "$home/helixir"
+  echo ZZZ >"$home/helixir/world-name"
   if ! to_name_entry "signal-$signal"; then
     fail "$what: the game did not reach the name entry; it said: $(cat "$work/stdout" "$work/stderr")"
     kill -KILL "$game_pid" 2>/dev/null
@@ -112,6 +121,10 @@ for row in "${cases[@]}"; do
   fi
   stored "$name" || fail "$what: scores.txt lacks $name: $(tr '\n' ',' <"$work/scores"); stderr: $(cat "$work/stderr")"
   [ -z "$(leftovers)" ] || fail "$what: left $(leftovers)"
+  world_name=$name
+  [ "${#name}" = 3 ] || world_name=ZZZ
+  [ "${HELIXIR_SIGNAL_WORLD:-1}" = 0 ] || in_outbox "$world_name" ||
+    fail "$what: the world outbox lacks the game under $world_name: $(ls "$home/helixir/world-outbox" 2>&1); stderr: $(cat "$work/stderr")"
   if [ -n "$holder" ]; then
     grep -q "^Could not lock scores.txt.lock" "$work/stderr" || fail "$what: no word about the lock: $(cat "$work/stderr")"
   fi

@@ -38,6 +38,8 @@ chmod +x "$work/helixir.aarch64"
 # A 320x240 window: sdl12-compat's software 3x scaling of every frame is slow under qemu and
 # tested on x86.
 export SDL12COMPAT_WINDOW_SCALING=1
+# The handheld's game reads no settings file, so it has no world table to keep a game for.
+export HELIXIR_SIGNAL_WORLD=0
 export HELIXIR_SIGNAL_CASES="TERM|name entry|BB;TERM|a store waiting for the lock|BBB"
 "$source_root/tests/e2e/signals_in_name_entry.sh" "$work/helixir.aarch64" "$game_dir" "$scores_tool" \
   "${shots:-$work/shots}" &
