@@ -584,7 +584,15 @@ Store::SubmitResult PgStore::submit(const Submission& s)
             tx.keep = false;
             return SubmitResult::TagTaken;
         }
-        // Another process may have stored the same bytes since the first look: it keeps them.
+        bool live = s.live;
+        if (!s.ticket.empty() && s.judgeLive) {
+            const pqxx::result ticket =
+                run(tx, "DELETE FROM tickets WHERE ticket = $1 RETURNING issued", s.ticket);
+            live = s.judgeLive(ticket.empty() ? std::nullopt
+                                              : std::optional<UnixMillis>(ticket[0][0].as<std::int64_t>()));
+        }
+        // Another process may have stored the same bytes since the first look: it keeps them (and
+        // the ticket stays, as this transaction is rolled back).
         const pqxx::result stored = run(
             tx,
             "INSERT INTO entries (id, replay, rules, character, score, frames, name, key_hash, tag, live, "
@@ -592,7 +600,7 @@ Store::SubmitResult PgStore::submit(const Submission& s)
             "$10::boolean, $11::bigint) ON CONFLICT (id) DO NOTHING RETURNING id",
             s.id, replayHex, static_cast<std::int64_t>(s.rules), s.character,
             static_cast<std::int64_t>(s.score), static_cast<std::int64_t>(s.frames), s.name, s.keyHash, s.tag,
-            s.live, s.received);
+            live, s.received);
         if (stored.empty()) {
             tx.keep = false;
             return SubmitResult::Existing;
@@ -619,16 +627,6 @@ void PgStore::putTicket(const std::string& ticket, UnixMillis issued)
             "INSERT INTO tickets (ticket, issued) VALUES ($1, $2::bigint) ON CONFLICT (ticket) DO NOTHING",
             ticket, issued);
         return true;
-    });
-}
-
-std::optional<UnixMillis> PgStore::takeTicket(const std::string& ticket)
-{
-    return transact(*pool_, Access::Write, [&](Tx& tx) -> std::optional<UnixMillis> {
-        const pqxx::result r = run(tx, "DELETE FROM tickets WHERE ticket = $1 RETURNING issued", ticket);
-        if (r.empty())
-            return std::nullopt;
-        return r[0][0].as<std::int64_t>();
     });
 }
 

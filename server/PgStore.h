@@ -39,7 +39,6 @@ class PgStore final : public Store
     std::optional<std::string> tagOwner(const std::string& tag) override;
 
     void putTicket(const std::string& ticket, UnixMillis issued) override;
-    std::optional<UnixMillis> takeTicket(const std::string& ticket) override;
     std::int64_t dropTicketsBefore(UnixMillis before) override;
 
     std::optional<VerifyJob> takeJob(UnixMillis now, UnixMillis leaseMillis) override;

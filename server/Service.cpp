@@ -367,21 +367,26 @@ void Service::postSubmission(const httplib::Request& req, httplib::Response& res
     s.keyHash = keyHash;
     s.tag = tag;
     s.received = arrived;
+    // The ticket is taken with the entry, in its transaction: a submission that fails keeps its
+    // ticket for the client's next try. A ticket unknown or used already only means the game is
+    // not marked live: the replay is still taken.
+    bool live = false;
     std::string liveNote;
-    if (!ticket.empty()) {
-        // A ticket unknown or used already only means the game is not marked live: the replay is
-        // still taken (a retry after a failure must not lose it).
-        if (const auto issued = store.takeTicket(ticket)) {
-            std::vector<SecondReading> seconds;
-            readSeconds(body.data() + ReplayFile::kHeaderSize,
-                        body.size() - ReplayFile::kHeaderSize - ReplayFile::kChecksumSize, seconds);
-            const LiveVerdict live = checkLive(*issued, arrived, header.frames, seconds);
-            s.live = live.live;
-            liveNote = live.why;
-        } else {
+    s.ticket = ticket;
+    s.judgeLive = [&](std::optional<UnixMillis> issued) {
+        if (!issued) {
+            live = false;
             liveNote = "Its ticket is unknown or was used already.";
+            return false;
         }
-    }
+        std::vector<SecondReading> seconds;
+        readSeconds(body.data() + ReplayFile::kHeaderSize,
+                    body.size() - ReplayFile::kHeaderSize - ReplayFile::kChecksumSize, seconds);
+        const LiveVerdict verdict = checkLive(*issued, arrived, header.frames, seconds);
+        live = verdict.live;
+        liveNote = verdict.why;
+        return live;
+    };
     s.replay = body;
     const Store::SubmitResult result = store.submit(s);
     if (result == Store::SubmitResult::TagTaken) {
@@ -393,7 +398,7 @@ void Service::postSubmission(const httplib::Request& req, httplib::Response& res
     }
     json reply = {{"id", s.id}, {"status", "/api/submissions/" + s.id}};
     if (result == Store::SubmitResult::New) {
-        reply["live"] = s.live;
+        reply["live"] = live;
         if (!liveNote.empty()) {
             reply["note"] = liveNote;
         }

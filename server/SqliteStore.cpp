@@ -236,6 +236,7 @@ Store::SubmitResult SqliteStore::submit(const Submission& s)
             .bind(2, s.keyHash)
             .run();
     }
+    const bool live = !s.ticket.empty() && s.judgeLive ? s.judgeLive(takeTicketLocked(s.ticket)) : s.live;
     SqliteStatement(db,
                     "INSERT INTO entries (id, replay, rules, character, score, frames, name, key_hash, tag, "
                     "live, received) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)")
@@ -248,7 +249,7 @@ Store::SubmitResult SqliteStore::submit(const Submission& s)
         .bind(7, s.name)
         .bind(8, s.keyHash)
         .bind(9, s.tag)
-        .bind(10, static_cast<std::int64_t>(s.live ? 1 : 0))
+        .bind(10, static_cast<std::int64_t>(live ? 1 : 0))
         .bind(11, s.received)
         .run();
     SqliteStatement(db, "INSERT INTO jobs (id, queued) VALUES (?1, ?2)")
@@ -279,18 +280,16 @@ void SqliteStore::putTicket(const std::string& ticket, UnixMillis issued)
         .run();
 }
 
-std::optional<UnixMillis> SqliteStore::takeTicket(const std::string& ticket)
+std::optional<UnixMillis> SqliteStore::takeTicketLocked(const std::string& ticket)
 {
-    std::lock_guard<std::mutex> hold(lock);
-    SqliteTransaction t(db);
-    SqliteStatement q(db, "SELECT issued FROM tickets WHERE ticket = ?1");
+    SqliteStatement q(db, "DELETE FROM tickets WHERE ticket = ?1 RETURNING issued");
     q.bind(1, ticket);
     if (!q.step()) {
         return std::nullopt;
     }
     const UnixMillis issued = q.integer(0);
-    SqliteStatement(db, "DELETE FROM tickets WHERE ticket = ?1").bind(1, ticket).run();
-    t.commit();
+    while (q.step()) {
+    }
     return issued;
 }
 

@@ -19,7 +19,6 @@ class SqliteStore final : public Store
     SubmitResult submit(const Submission& submission) override;
     std::optional<std::string> tagOwner(const std::string& tag) override;
     void putTicket(const std::string& ticket, UnixMillis issued) override;
-    std::optional<UnixMillis> takeTicket(const std::string& ticket) override;
     std::int64_t dropTicketsBefore(UnixMillis before) override;
     std::optional<VerifyJob> takeJob(UnixMillis now, UnixMillis leaseMillis) override;
     bool recordVerdict(const std::string& id, int attempt, Verdict verdict, const std::string& sentence,
@@ -41,6 +40,8 @@ class SqliteStore final : public Store
   private:
     int versionLocked();
     std::int64_t rankLocked(const TableEntry& e);
+    // Within the caller's transaction: the ticket's time, and the ticket removed.
+    std::optional<UnixMillis> takeTicketLocked(const std::string& ticket);
     bool setHidden(const std::string& id, bool hidden, const std::string& reason, const std::string& by,
                    UnixMillis at);
 

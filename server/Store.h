@@ -49,8 +49,15 @@ struct Submission {
     std::string name;    // three letters
     std::string keyHash; // SHA-256 of the player's key, hex
     std::string tag;     // derived from keyHash
-    bool live = false;   // came with a ticket whose times fit the game
+    bool live = false;   // played live (without a ticket: judgeLive decides when there is one)
     UnixMillis received = 0;
+    // The ticket it came with (empty: none). It is taken in the transaction that stores a new
+    // entry, so that it is used once, and only by a submission that is kept.
+    std::string ticket;
+    // For a new entry with a ticket: whether it was played live, from the time its ticket was
+    // issued (none: the ticket is unknown or was used already). Called inside the transaction,
+    // again if the transaction is run again.
+    std::function<bool(std::optional<UnixMillis> issued)> judgeLive;
 };
 
 // One entry as the table and the status page show it.
@@ -121,18 +128,16 @@ class Store
 
     enum class SubmitResult { New, Existing, TagTaken };
     // In one transaction: claims the submission's tag for its key hash (when the tag is free),
-    // stores the replay and its entry (Pending) and queues its verification. Existing: a replay
-    // with this id is stored already, and nothing changes (not even when the name or key
-    // differ: the first sender keeps it). TagTaken: another key hash owns the tag; nothing is
-    // stored.
+    // takes its ticket, stores the replay and its entry (Pending) and queues its verification. Existing: a
+    // replay with this id is stored already, and nothing changes (not even when the name or key differ: the
+    // first sender keeps it). TagTaken: another key hash owns the tag; nothing is stored.
     virtual SubmitResult submit(const Submission& submission) = 0;
     // The key hash that owns a tag, if any.
     virtual std::optional<std::string> tagOwner(const std::string& tag) = 0;
 
     // Tickets for games played live. The service makes the id (random, opaque) and stores it with
-    // the time it was issued; taking it returns that time and removes it, so a ticket is used once.
+    // the time it was issued; the submission that brings it takes it (submit).
     virtual void putTicket(const std::string& ticket, UnixMillis issued) = 0;
-    virtual std::optional<UnixMillis> takeTicket(const std::string& ticket) = 0;
     // Removes the tickets issued before `before`; returns how many.
     virtual std::int64_t dropTicketsBefore(UnixMillis before) = 0;
 

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstring>
 #include <future>
+#include <limits>
 #include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
@@ -505,20 +506,24 @@ TEST(PgStore, ACommitWhoseAnswerIsLostIsLookedUpNotGuessed)
                           Case{"never committed", CommitDropper::Mode::Swallow}}) {
         SCOPED_TRACE(c.what);
         const unsigned n = c.mode == CommitDropper::Mode::LoseAnswer ? 1 : 2;
-        const Submission s = submission(n, 100, 1000 * n);
+        Submission s = submission(n, 100, 1000 * n);
+        s.ticket = "ticket" + std::to_string(n);
+        store.putTicket(s.ticket, 777);
+        std::optional<UnixMillis> judged;
+        s.judgeLive = [&](std::optional<UnixMillis> issued) {
+            judged = issued;
+            return issued.has_value();
+        };
 
         dropper.dropNextCommit(c.mode);
         EXPECT_EQ(store.submit(s), Store::SubmitResult::New);
         EXPECT_EQ(dropper.commitsDropped(), ++dropped);
         EXPECT_EQ(store.queueDepth(), 1);
         EXPECT_EQ(store.replay(s.id), std::optional<std::vector<std::uint8_t>>(s.replay));
-
-        const std::string ticket = "ticket" + std::to_string(n);
-        store.putTicket(ticket, 777);
-        dropper.dropNextCommit(c.mode);
-        EXPECT_EQ(store.takeTicket(ticket), std::optional<UnixMillis>(777));
-        EXPECT_EQ(dropper.commitsDropped(), ++dropped);
-        EXPECT_FALSE(store.takeTicket(ticket));
+        // The ticket was taken once, with the entry: run again, the transaction found it still there.
+        EXPECT_EQ(judged, std::optional<UnixMillis>(777));
+        EXPECT_TRUE(store.entry(s.id)->live);
+        EXPECT_EQ(store.dropTicketsBefore(std::numeric_limits<UnixMillis>::max()), 0);
 
         const auto job = store.takeJob(100000, 60000);
         ASSERT_TRUE(job);

@@ -119,17 +119,37 @@ TEST_P(StoreConformance, ATagBelongsToTheFirstKeyThatUsesIt)
     EXPECT_EQ(store->tagOwner("BBBB"), kKeyB);
 }
 
-TEST_P(StoreConformance, ATicketIsTakenOnceWithItsTime)
+// A ticket is taken once, by the submission that stores a new entry with it: the judge sees its
+// time, and a ticket unknown, used already or dropped as none. A submission that stores nothing
+// (its replay is there already, its tag is another key's) leaves the ticket for the next.
+TEST_P(StoreConformance, ATicketIsTakenOnceByTheSubmissionThatIsStored)
 {
     store->putTicket("t1", 123456);
     store->putTicket("t2", 200000);
-    EXPECT_FALSE(store->takeTicket("nope"));
-    EXPECT_EQ(store->takeTicket("t1"), std::optional<UnixMillis>(123456));
-    EXPECT_FALSE(store->takeTicket("t1"));
     store->putTicket("t3", 100);
-    EXPECT_EQ(store->dropTicketsBefore(150000), 1);
-    EXPECT_FALSE(store->takeTicket("t3"));
-    EXPECT_EQ(store->takeTicket("t2"), std::optional<UnixMillis>(200000));
+    EXPECT_EQ(store->dropTicketsBefore(1000), 1);
+    std::vector<std::optional<UnixMillis>> judged;
+    const auto send = [&](unsigned n, const std::string& ticket, const std::string& keyHash = kKeyA) {
+        Submission s = submission(n, 100 + n, 1000 + n, keyHash);
+        s.ticket = ticket;
+        s.judgeLive = [&](std::optional<UnixMillis> issued) {
+            judged.push_back(issued);
+            return issued.has_value();
+        };
+        return store->submit(s);
+    };
+    EXPECT_EQ(send(1, "nope"), Store::SubmitResult::New);
+    EXPECT_EQ(send(2, "t1"), Store::SubmitResult::New);
+    EXPECT_EQ(send(2, "t2"), Store::SubmitResult::Existing);
+    EXPECT_EQ(send(3, "t2", kKeyB), Store::SubmitResult::TagTaken);
+    EXPECT_EQ(send(4, "t1"), Store::SubmitResult::New);
+    EXPECT_EQ(send(5, "t3"), Store::SubmitResult::New);
+    EXPECT_EQ(send(6, "t2"), Store::SubmitResult::New);
+    EXPECT_EQ(judged, (std::vector<std::optional<UnixMillis>>{std::nullopt, 123456, std::nullopt,
+                                                              std::nullopt, 200000}));
+    for (const auto& [n, live] : {std::pair{1u, false}, {2u, true}, {4u, false}, {5u, false}, {6u, true}}) {
+        EXPECT_EQ(store->entry(hex64(n))->live, live) << n;
+    }
 }
 
 TEST_P(StoreConformance, AJobIsHeldForItsLeaseAndTakenAgainAfter)
@@ -388,7 +408,13 @@ TEST_P(StoreConformance, TextIsStoredAsDataNotAsSql)
     EXPECT_TRUE(store->hide(hex64(1), reason, "o'brien", 3000));
     EXPECT_EQ(store->entry(hex64(1))->hiddenReason, reason);
     EXPECT_EQ(store->auditLog(hex64(1))[0].by, "o'brien");
-    EXPECT_FALSE(store->takeTicket("' OR '1'='1"));
+    store->putTicket("real", 5);
+    Submission s = submission(2, 100, 1000);
+    s.ticket = "' OR '1'='1";
+    s.judgeLive = [](std::optional<UnixMillis> issued) { return issued.has_value(); };
+    store->submit(s);
+    EXPECT_FALSE(store->entry(hex64(2))->live);
+    EXPECT_EQ(store->dropTicketsBefore(6), 1); // the real one is still there
     EXPECT_TRUE(store->byTag("' OR 1=1 --").empty());
 }
 
