@@ -276,19 +276,6 @@ void Service::routes()
                      res.body.size());
     });
 
-    s.Post("/api/tickets",
-           [this](const httplib::Request& req, httplib::Response& res) { postTicket(req, res); });
-    s.Post("/api/submissions",
-           [this](const httplib::Request& req, httplib::Response& res) { postSubmission(req, res); });
-    s.Get(R"(/api/submissions/([0-9a-f]{64}))",
-          [this](const httplib::Request& req, httplib::Response& res) { getSubmission(req, res); });
-    s.Get("/api/table", [this](const httplib::Request& req, httplib::Response& res) { getTable(req, res); });
-    s.Get("/api/seasons",
-          [this](const httplib::Request& req, httplib::Response& res) { getSeasons(req, res); });
-    s.Get(R"(/api/replays/([0-9a-f]{64})\.hxr)",
-          [this](const httplib::Request& req, httplib::Response& res) { getReplay(req, res); });
-    s.Delete(R"(/api/entries/([0-9a-f]{64}))",
-             [this](const httplib::Request& req, httplib::Response& res) { deleteEntry(req, res); });
     s.Get("/healthz", [this](const httplib::Request&, httplib::Response& res) {
         const bool ok = store.ping();
         res.status = ok ? 200 : 503;
@@ -302,6 +289,22 @@ void Service::routes()
         }
         res.set_content(metrics.render(depth), "text/plain; version=0.0.4; charset=utf-8");
     });
+    if (!config.api) {
+        return; // a worker-only process's own metrics
+    }
+    s.Post("/api/tickets",
+           [this](const httplib::Request& req, httplib::Response& res) { postTicket(req, res); });
+    s.Post("/api/submissions",
+           [this](const httplib::Request& req, httplib::Response& res) { postSubmission(req, res); });
+    s.Get(R"(/api/submissions/([0-9a-f]{64}))",
+          [this](const httplib::Request& req, httplib::Response& res) { getSubmission(req, res); });
+    s.Get("/api/table", [this](const httplib::Request& req, httplib::Response& res) { getTable(req, res); });
+    s.Get("/api/seasons",
+          [this](const httplib::Request& req, httplib::Response& res) { getSeasons(req, res); });
+    s.Get(R"(/api/replays/([0-9a-f]{64})\.hxr)",
+          [this](const httplib::Request& req, httplib::Response& res) { getReplay(req, res); });
+    s.Delete(R"(/api/entries/([0-9a-f]{64}))",
+             [this](const httplib::Request& req, httplib::Response& res) { deleteEntry(req, res); });
     if (!config.pageDir.empty()) {
         s.set_file_extension_and_mimetype_mapping("wasm", "application/wasm");
         s.set_file_extension_and_mimetype_mapping("mjs", "text/javascript");

@@ -25,6 +25,7 @@ struct ServiceConfig {
     std::string host = "127.0.0.1";
     int port = 8080;
     bool listen = true; // false: a worker-only process
+    bool api = true;    // false: only /metrics and /healthz are answered (a worker-only process's)
     int workers = 1;
     std::string pageDir;      // the browser build, served from the same origin; empty: none
     std::string verifierPath; // helixir-verifier

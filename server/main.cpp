@@ -21,6 +21,7 @@ namespace
 const char* const kUsage =
     "Usage: helixir-server [--listen ADDR:PORT|none] [--db PATH|postgresql://...] [--workers N]\n"
     "                      [--page DIR] [--verifier PATH] [--verify-seconds N] [--behind-proxy]\n"
+    "                      [--metrics ADDR:PORT]\n"
     "       helixir-server hide ID --reason TEXT [--db ...]\n"
     "       helixir-server unhide ID --reason TEXT [--db ...]\n"
     "\n"
@@ -34,7 +35,9 @@ const char* const kUsage =
     "  --verify-seconds N  a verifier run is killed after N seconds (default 30; 1 to 600); a\n"
     "                      worker holds its job for twice that, then another may take it\n"
     "  --behind-proxy      take the client's address from X-Real-IP when the peer is this machine\n"
-    "                      (nginx in front); for the rate limits only, never stored\n";
+    "                      (nginx in front); for the rate limits only, never stored\n"
+    "  --metrics ADDR:PORT with --listen none: answer /metrics and /healthz there (port 0: any\n"
+    "                      free port, said on standard error)\n";
 
 std::int64_t unixMillis()
 {
@@ -56,6 +59,20 @@ bool parseNumber(const std::string& text, int low, int high, int& out)
     }
     out = std::atoi(text.c_str());
     return out >= low && out <= high;
+}
+
+// ADDR:PORT (an IPv6 address in brackets) into its host and port; false when it is not one.
+bool parseAddress(const std::string& text, std::string& host, int& port)
+{
+    const std::size_t colon = text.rfind(':');
+    if (colon == std::string::npos || !parseNumber(text.substr(colon + 1), 0, 65535, port)) {
+        return false;
+    }
+    host = text.substr(0, colon);
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
+        host = host.substr(1, host.size() - 2);
+    }
+    return true;
 }
 
 std::string operatorName()
@@ -115,6 +132,7 @@ int main(int argc, char** argv)
     ServiceConfig config;
     std::string db = "world.sqlite";
     std::string listen = "127.0.0.1:8080";
+    std::string metricsListen;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         const bool hasValue = i + 1 < args.size();
@@ -125,11 +143,13 @@ int main(int argc, char** argv)
             config.behindProxy = true;
         } else if (!hasValue) {
             return usage(a == "--listen" || a == "--db" || a == "--workers" || a == "--page" ||
-                                 a == "--verifier" || a == "--verify-seconds"
+                                 a == "--verifier" || a == "--verify-seconds" || a == "--metrics"
                              ? a + " needs a value"
                              : "unknown option " + a);
         } else if (a == "--listen") {
             listen = args[++i];
+        } else if (a == "--metrics") {
+            metricsListen = args[++i];
         } else if (a == "--db") {
             db = args[++i];
         } else if (a == "--workers") {
@@ -156,15 +176,19 @@ int main(int argc, char** argv)
         if (config.workers == 0) {
             return usage("--listen none with no workers has nothing to do");
         }
-    } else {
-        const std::size_t colon = listen.rfind(':');
-        if (colon == std::string::npos || !parseNumber(listen.substr(colon + 1), 0, 65535, config.port)) {
-            return usage("--listen takes ADDR:PORT or none");
+        if (!metricsListen.empty()) {
+            // A worker-only process answers its own metrics, and nothing else.
+            if (!parseAddress(metricsListen, config.host, config.port)) {
+                return usage("--metrics takes ADDR:PORT");
+            }
+            config.listen = true;
+            config.api = false;
         }
-        config.host = listen.substr(0, colon);
-        if (config.host.size() > 2 && config.host.front() == '[' && config.host.back() == ']') {
-            config.host = config.host.substr(1, config.host.size() - 2);
-        }
+    } else if (!metricsListen.empty()) {
+        return usage("--metrics is for a worker-only process (--listen none): a listening one answers "
+                     "/metrics itself");
+    } else if (!parseAddress(listen, config.host, config.port)) {
+        return usage("--listen takes ADDR:PORT or none");
     }
     if (!config.pageDir.empty() && access(config.pageDir.c_str(), R_OK | X_OK) != 0) {
         return usage("--page: cannot read " + config.pageDir);
@@ -208,7 +232,13 @@ int main(int argc, char** argv)
         sigwait(&stopSignals, &signal);
         service.stop();
     });
-    if (config.listen) {
+    if (!config.api) {
+        std::fprintf(stderr, "helixir-server: %d worker%s on %s, rules %08x, metrics on %s:%d\n",
+                     config.workers, config.workers == 1 ? "" : "s",
+                     db.rfind("postgres", 0) == 0 ? "PostgreSQL" : db.c_str(),
+                     static_cast<unsigned>(config.rules), config.host.c_str(), service.boundPort());
+        service.serve();
+    } else if (config.listen) {
         std::fprintf(stderr, "helixir-server: listening on %s:%d, rules %08x, %d worker%s, database %s\n",
                      config.host.c_str(), service.boundPort(), static_cast<unsigned>(config.rules),
                      config.workers, config.workers == 1 ? "" : "s",

@@ -3,8 +3,8 @@
 # database (the scratch cluster ctest's fixture started: HELIXIR_TEST_POSTGRES_STATE). The two
 # servers start at once (each applies the schema at start) and every replay is sent to both at
 # once: each replay makes one entry and one job. Then the two verifying processes, two workers
-# each, start at once on the full queue: each submission is verified once, by one worker; both
-# servers show the same table.
+# each (one a worker-only process that answers only its metrics), start at once on the full
+# queue: each submission is verified once, by one worker; both servers show the same table.
 # Usage: pg_isolation.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$1
@@ -38,16 +38,18 @@ psql -q -v ON_ERROR_STOP=1 "$cluster_url" -c "CREATE DATABASE $database" || fail
 db=${cluster_url%/*}/$database
 sql() { psql -Atq -v ON_ERROR_STOP=1 "$db" -c "$1"; }
 
-# start_server NAME WORKERS: starts a server on a free port, in the background.
+# start_server NAME WORKERS [OPTION...]: starts a server on a free port, in the background.
 start_server() {
-  "$server" --listen 127.0.0.1:0 --db "$db" --workers "$2" 2>"$work/log.$1" &
+  local name=$1 workers=$2
+  shift 2
+  "$server" --listen 127.0.0.1:0 --db "$db" --workers "$workers" "$@" 2>"$work/log.$name" &
   pids+=($!)
 }
-# port_of NAME: the port it said it listens on.
+# port_of NAME: the port it said it listens on (or, a worker-only process, answers its metrics on).
 port_of() {
   local port='' i
   for i in $(seq 1 200); do
-    port=$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\),.*/\1/p' "$work/log.$1")
+    port=$(sed -n 's/.*\(listening\|metrics\) on 127\.0\.0\.1:\([0-9]*\).*/\2/p' "$work/log.$1")
     [ -n "$port" ] && break
     : "$i"
     sleep 0.05
@@ -115,9 +117,10 @@ done
 [ "$(sql 'SELECT count(*) FROM entries')" = $((copies + 1)) ] || fail "entries: $(sql 'SELECT count(*) FROM entries')"
 [ "$(sql 'SELECT count(*) FROM jobs')" = $((copies + 1)) ] || fail "jobs: $(sql 'SELECT count(*) FROM jobs')"
 
-# The verifying processes start at once, and their four workers go for the same oldest job.
+# The verifying processes start at once, and their four workers go for the same oldest job. One
+# of them only verifies, and answers nothing but its metrics.
 start_server v 2
-start_server w 2
+start_server w 2 --listen none --metrics 127.0.0.1:0
 base_v=http://127.0.0.1:$(port_of v)
 base_w=http://127.0.0.1:$(port_of w)
 for i in $(seq 1 600); do
@@ -136,6 +139,9 @@ done
 runs_v=$(metric "$base_v" helixir_verifier_runs_total)
 runs_w=$(metric "$base_w" helixir_verifier_runs_total)
 [ $((runs_v + runs_w)) = $((copies + 1)) ] || fail "verifier runs: $runs_v and $runs_w for $((copies + 1)) replays"
+[ "$(curl -sS -o /dev/null -w '%{http_code}' "$base_w/api/table?top=10")" = 404 ] ||
+  fail "the worker-only process answers the table"
+[ "$(curl -sS "$base_w/healthz")" = ok ] || fail "the worker-only process's /healthz"
 # Both servers show the same table.
 curl -sS -o "$work/table.a" "$base_a/api/table?top=10"
 curl -sS -o "$work/table.b" "$base_b/api/table?top=10"
