@@ -13,7 +13,8 @@
 //   set here, for web/world.js: Module.focusGame(gained), Module.tell(text)
 //   exported by the program:  Module._helixir_page_button(button, down), Module._helixir_page_focus(gained),
 //                             Module._helixir_page_mute(on)
-//   called by the program:    Module.onScreen(id) (a screen entered), Module.onVolume(volume, most)
+//   called by the program:    Module.onScreen(id) (a screen entered), Module.onVolume(volume, most),
+//                             Module.onNameEntry(open)
 //                             (and Module.onGameStarted, Module.onGameOver, set by web/world.js)
 'use strict';
 // Written by web/make-web.sh: each downloaded file's size in bytes and SHA-256, which the page
@@ -336,6 +337,7 @@ const BUILD = {};
       }
     },
     onScreen: screenEntered,
+    onNameEntry: nameEntryOpen,
     onVolume: showVolume,
     // For web/world.js: the game's focus while its panel is open, and a line of its news.
     focusGame: focusGame,
@@ -537,6 +539,18 @@ const BUILD = {};
     clearTimeout(volumeHide);
     volumeHide = setTimeout(() => { volumeBox.hidden = true; }, 1500);
   }
+
+  // A tab left in the middle of a name entry keeps the score under the letters chosen so far
+  // (startup.js), but the player most likely meant to finish it: the browser asks first.
+  let naming = false;
+  function nameEntryOpen(open) {
+    naming = open;
+  }
+  window.addEventListener('beforeunload', (event) => {
+    if (!naming) return;
+    event.preventDefault();
+    event.returnValue = ''; // browsers that still want it set
+  });
 
   // Which screen the game shows: a new version is offered on the title and the credits only,
   // never during a game or its name entry; the first game asks the browser to keep the

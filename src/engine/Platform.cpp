@@ -185,6 +185,17 @@ void screenEntered(int id)
 #endif
 }
 
+void nameEntry(bool open)
+{
+#ifdef __EMSCRIPTEN__
+    // clang-format off
+    EM_ASM({ if (typeof Module.onNameEntry === 'function') Module.onNameEntry($0 !== 0); }, open ? 1 : 0);
+    // clang-format on
+#else
+    (void)open;
+#endif
+}
+
 void gameStarted(int game)
 {
 #ifdef __EMSCRIPTEN__

@@ -70,6 +70,10 @@ bool isFullscreen(const SDL_Surface* screen);
 // Nothing elsewhere.
 void screenEntered(int id);
 
+// A name entry begins (true) or ends (false). In the browser the page hears of it
+// (Module.onNameEntry) and asks before the tab is left in the middle of one. Nothing elsewhere.
+void nameEntry(bool open);
+
 // A game the player started (numbered from 1 in this run), and its end with the replay it was saved
 // as and the name entered for it (empty when none was). In the browser the page hears of them
 // (Module.onGameStarted, Module.onGameOver) and sends them to a world table if the player agreed.

@@ -1,6 +1,7 @@
 #include "screens/StateGameover.h"
 
 #include "audio/Volume.h"
+#include "engine/Platform.h"
 #include "screens/ScreenParams.h"
 
 #include <cstddef>
@@ -83,6 +84,7 @@ void StateGameover::enter()
     music.load(std::string("music/") + "bubbles.xm");
     music.play();
     Random::reseedFromClock();
+    Platform::nameEntry(true);
 }
 
 void StateGameover::handleInput()
@@ -163,6 +165,7 @@ void StateGameover::update()
 void StateGameover::storeEntry()
 {
     entering = false;
+    Platform::nameEntry(false);
     if (name.size() > kNameLength) {
         name.resize(kNameLength); // the fourth letter only confirms the three before it
     }

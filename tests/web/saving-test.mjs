@@ -118,7 +118,15 @@ try {
     if (shipped !== null) {
       await press(page, 'Enter'); // one letter of three
       await sleep(200);
-      await page.close();
+      // The browser asks before the tab goes; the player leaves all the same.
+      let asked = '';
+      page.once('dialog', (dialog) => {
+        asked = dialog.type();
+        dialog.accept();
+      });
+      await page.close({ runBeforeUnload: true });
+      await waitUntil(page, 'the tab closes after the question', () => page.isClosed(), (closed) => closed, STEP_LIMIT_MS);
+      check('leaving in the middle of a name entry is asked about first', asked === 'beforeunload', asked);
       const blank = await siteBlank(openPage, address);
       const kept = await keptTable(blank);
       check('a tab closed during the name entry keeps the score', kept !== null && !sameBytes(kept, shipped));
@@ -155,7 +163,17 @@ try {
       check('the volume changed before the reload is kept', volume !== null && Number(volume[1]) < 128,
         JSON.stringify(settings));
     }
-    await page.close();
+    // Outside a name entry the tab goes without a question (after a key, as the browser asks
+    // only on a page the player has used).
+    await press(page, '-');
+    let asked = '';
+    page.once('dialog', (dialog) => {
+      asked = dialog.type();
+      dialog.accept();
+    });
+    await page.close({ runBeforeUnload: true });
+    await waitUntil(page, 'the tab closes', () => page.isClosed(), (closed) => closed, STEP_LIMIT_MS);
+    check('leaving on the title asks nothing', asked === '', asked);
   }
 
   // The site's storage full at the name entry: the game says "Not saved" as for a full disk and
