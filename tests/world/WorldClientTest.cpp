@@ -200,10 +200,13 @@ TEST_F(WorldClientTest, AGameNotMarkedLiveSaysWhy)
 TEST_F(WorldClientTest, TheKeyIsMadeOnceForThePlayerAloneAndRenewedWhenItsTagIsTaken)
 {
     WorldStandIn table;
+    // Each client is let finish before it goes: one closed while the table's answer is on its way
+    // keeps the game in its outbox, and the next start sends it again.
     {
         const auto world = client(table.url);
         play(*world, "ABC");
         ASSERT_TRUE(eventually([&] { return table.takenSubmissions().size() == 1; }));
+        ASSERT_TRUE(eventually([&] { return world->idle(); }));
     }
     const std::string key = readBytes(dir.file(PlayerKey::kFile));
     ASSERT_TRUE(PlayerKey::plain(key.substr(0, 64))) << key;
@@ -216,6 +219,7 @@ TEST_F(WorldClientTest, TheKeyIsMadeOnceForThePlayerAloneAndRenewedWhenItsTagIsT
         const auto world = client(table.url);
         play(*world, "ABC", 2);
         ASSERT_TRUE(eventually([&] { return table.takenSubmissions().size() == 2; }));
+        ASSERT_TRUE(eventually([&] { return world->idle(); }));
     }
     EXPECT_EQ(table.takenSubmissions()[0].authorization, table.takenSubmissions()[1].authorization);
     table.takeKey(key.substr(0, 64));
