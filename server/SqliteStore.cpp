@@ -287,10 +287,7 @@ std::optional<UnixMillis> SqliteStore::takeTicketLocked(const std::string& ticke
     if (!q.step()) {
         return std::nullopt;
     }
-    const UnixMillis issued = q.integer(0);
-    while (q.step()) {
-    }
-    return issued;
+    return q.integer(0); // (the row is deleted by the first step; a ticket is one row at most)
 }
 
 std::int64_t SqliteStore::dropTicketsBefore(UnixMillis before)

@@ -68,6 +68,19 @@ const workFiles = (page) => page.evaluate((folder) => {
   }
 }, WORK);
 
+// Closes the tab as a player's click would, running its beforeunload: the kind of question the
+// browser asked on the way ('' for none), the question answered with "leave".
+async function closeAsBrowserWould(page, what) {
+  let asked = '';
+  page.once('dialog', (dialog) => {
+    asked = dialog.type();
+    dialog.accept();
+  });
+  await page.close({ runBeforeUnload: true });
+  await waitUntil(page, what, () => page.isClosed(), (closed) => closed, STEP_LIMIT_MS);
+  return asked;
+}
+
 // A game on second 1234567 (it ends by itself within seconds, with a score for the table) to its
 // name entry; the shipped table the page started with, or null when a step failed.
 async function toNameEntry(page, what) {
@@ -119,13 +132,7 @@ try {
       await press(page, 'Enter'); // one letter of three
       await sleep(200);
       // The browser asks before the tab goes; the player leaves all the same.
-      let asked = '';
-      page.once('dialog', (dialog) => {
-        asked = dialog.type();
-        dialog.accept();
-      });
-      await page.close({ runBeforeUnload: true });
-      await waitUntil(page, 'the tab closes after the question', () => page.isClosed(), (closed) => closed, STEP_LIMIT_MS);
+      const asked = await closeAsBrowserWould(page, 'the tab closes after the question');
       check('leaving in the middle of a name entry is asked about first', asked === 'beforeunload', asked);
       const blank = await siteBlank(openPage, address);
       const kept = await keptTable(blank);
@@ -166,13 +173,7 @@ try {
     // Outside a name entry the tab goes without a question (after a key, as the browser asks
     // only on a page the player has used).
     await press(page, '-');
-    let asked = '';
-    page.once('dialog', (dialog) => {
-      asked = dialog.type();
-      dialog.accept();
-    });
-    await page.close({ runBeforeUnload: true });
-    await waitUntil(page, 'the tab closes', () => page.isClosed(), (closed) => closed, STEP_LIMIT_MS);
+    const asked = await closeAsBrowserWould(page, 'the tab closes');
     check('leaving on the title asks nothing', asked === '', asked);
   }
 
